@@ -20,8 +20,10 @@
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
+#include "features/capture_tools/presentation/widgets/capture_tool_feedback_listener.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_frame_access_controller.h"
 #include "support/file_size_limit.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -379,13 +381,16 @@ public:
     void set(std::optional<CaptureTarget> target) { setState(std::move(target)); }
 };
 
-// A snapshot service that holds each capture until told how it ends.
+// A snapshot service that holds each capture until told how it ends, then writes the file at the
+// requested path as the sink does; `whileWriting` gets the path once the file is there, before the
+// service answers.
 class HeldSnapshotService final : public MainPreviewSnapshotService {
 public:
     std::vector<SnapshotRequest> requests;
     std::shared_ptr<LocalCameraOneShot> gate = std::make_shared<LocalCameraOneShot>();
     std::exception_ptr failure;
     std::optional<QString> note;
+    std::function<void(const QString&)> whileWriting;
 
     QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request, LocalCameraStreamKey) override {
         requests.push_back(request);
@@ -393,6 +398,12 @@ public:
         auto waiting = gateCopy->wait();
         co_await std::move(waiting);
         if (failure) std::rethrow_exception(failure);
+        {
+            QFile file(request.outputPath);
+            if (!file.open(QIODevice::WriteOnly) || file.write("picture") != 7)
+                throw CaptureToolException("the held snapshot could not be written: " + request.outputPath);
+        }
+        if (whileWriting) whileWriting(request.outputPath);
         co_return SnapshotResult{request.outputPath, request.imageFormat, 4, 2, 1, note};
     }
 };
@@ -550,6 +561,49 @@ TEST_F(ImageCaptureNotifierTest, ASnapshotOvertakenByAnotherTargetEndsSilently) 
     settle();
     EXPECT_TRUE(heard.empty());
     EXPECT_FALSE(capturing());
+}
+
+// A snapshot whose file or folder goes while it is saved is not reported as saved: the user hears
+// that it was lost and why, in the error colour, and the log has one line of it instead of the
+// success line.
+TEST_F(ImageCaptureNotifierTest, ASnapshotWhoseFileOrFolderWentWhileItWasSavedIsReportedLost) {
+    struct Case {
+        const char* what;
+        bool wholeFolder;
+    };
+    // The folder last: the fixture's media folder goes with it.
+    for (const Case& c : {Case{"file deleted", false}, Case{"folder deleted", true}}) {
+        SCOPED_TRACE(c.what);
+        heard.clear();
+        target->set(usbTarget());
+        service->whileWriting = [&](const QString& path) {
+            if (c.wholeFolder) {
+                ASSERT_TRUE(QDir(QFileInfo(path).absolutePath()).removeRecursively());
+            } else {
+                ASSERT_TRUE(QFile::remove(path));
+            }
+        };
+        service->gate->fire();
+        LogCapture log;
+        await(notifier->takeSnapshot());
+        const QFileInfo file(service->requests.back().outputPath);
+        const QString why = c.wholeFolder
+                                ? "its folder " + file.absolutePath() + " was deleted while it was saved."
+                                : file.fileName() + " was deleted or moved from " + file.absolutePath() +
+                                      " while it was saved.";
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::snapshotFailed);
+        EXPECT_TRUE(heard[0]->isFailure());
+        EXPECT_EQ(heard[0]->text, "The snapshot was lost: " + why);
+        EXPECT_EQ(captureToolFeedbackText(*heard[0]),
+                  "Snapshot capture failed!\nThe snapshot was lost: " + why);
+        const auto logged = log.withMessage("Snapshot was lost");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].level, LogLevel::error);
+        EXPECT_EQ(logged[0].error, "The snapshot was lost: " + why);
+        EXPECT_TRUE(log.withPrefix("Snapshot captured successfully").empty());
+        EXPECT_FALSE(capturing());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
+#include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
 #include "presentation/navigation/root_navigator.h"
@@ -439,6 +441,79 @@ TEST_F(FirmwareUpdateDialogTest, TestModeNeedsDeveloperModeAndIsMarkedInTheLog) 
     for (const QString& line : logLines())
         EXPECT_TRUE(line.endsWith(QLatin1String(". (test mode)"))) << line.toStdString();
     EXPECT_EQ(logLines().size(), 2);
+}
+
+// After a success the version list closes with the update dialog, for both kinds: its "(current)"
+// mark names the old version, and the camera it would update restarted and was let go. A failure
+// keeps the list open for another try.
+TEST_F(FirmwareUpdateDialogTest, TheVersionListClosesWithTheUpdateDialogAfterASuccessOnly) {
+    QTemporaryDir home;
+    container.overrideWith<const FirmwareDownloadPathResolver>(
+        firmwareDownloadPathResolverProvider,
+        std::make_shared<const FirmwareDownloadPathResolver>([&](const char* name) -> std::optional<QString> {
+            if (QByteArray(name) == "HOME") return home.path();
+            return std::nullopt;
+        }));
+    struct Case {
+        const char* what;
+        FirmwareKind kind;
+        QString current;
+        QString version;
+        bool fails;
+    };
+    const std::vector<Case> cases{
+        {"UVC update", FirmwareKind::uvc, QStringLiteral("2.1.4"), QStringLiteral("2.2.0"), false},
+        {"sensor update", FirmwareKind::sensor, QStringLiteral("1.0.9"), QStringLiteral("1.1.0"), false},
+        {"failed UVC update", FirmwareKind::uvc, QStringLiteral("2.1.4"), QStringLiteral("2.2.0"), true},
+        {"failed sensor update", FirmwareKind::sensor, QStringLiteral("1.0.9"), QStringLiteral("1.1.0"),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gateway->flashError =
+            c.fails ? std::optional<QString>(QStringLiteral("Failed to flash (code: -7)")) : std::nullopt;
+        cleared = 0;
+        QPointer<FirmwareListDialog> list = FirmwareListDialog::open(
+            container, &window, {camera, c.kind, c.current, false}, QStringLiteral("2.1.4"));
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(waitUntil([&] { return list->viewModel().selectedArtifact.has_value(); }));
+        settle();
+        auto* versions = list->findChild<QListWidget*>(QStringLiteral("firmwareVersionList"));
+        ASSERT_TRUE(versions);
+        const QList<QListWidgetItem*> rows = versions->findItems(c.version, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        QTest::mouseClick(versions->viewport(), Qt::LeftButton, {},
+                          versions->visualItemRect(rows[0]).center());
+        ASSERT_TRUE(waitUntil([&] {
+            return list->viewModel().selectedArtifact &&
+                   list->viewModel().selectedArtifact->version == c.version;
+        }));
+        press(list, "firmwareUpdateToVersionButton");
+        settle();
+        QPointer<FirmwareUpdateDialog> update = window.findChild<FirmwareUpdateDialog*>();
+        ASSERT_TRUE(update);
+        EXPECT_TRUE(update->viewModel().detail.endsWith(c.current + " → " + c.version))
+            << update->viewModel().detail.toStdString();
+        press(update, "firmwareUpdateConfirmButton");
+        const QString outcome = c.fails ? QStringLiteral("Error") : QStringLiteral("Congrats!");
+        ASSERT_TRUE(waitUntil([&] { return title(update) == outcome; })) << title(update).toStdString();
+        press(update, c.fails ? "firmwareUpdateCancelButton" : "firmwareUpdateOkButton");
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return update.isNull();
+        }));
+        EXPECT_EQ(cleared, 1) << "the flashed camera restarts: it is to be selected again";
+        if (c.fails) {
+            settle();
+            ASSERT_TRUE(list);
+            EXPECT_TRUE(NavigatorRoute::of(list)->isOpen()) << "kept for another try";
+            emit list->closeRequested();
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return list.isNull();
+        }));
+    }
 }
 
 }  // namespace

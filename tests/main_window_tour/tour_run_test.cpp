@@ -550,6 +550,29 @@ TEST_F(TourRunTest, RecordingsThatGoWrongSaySoInTheWindowAndOnceInTheLog) {
     EXPECT_EQ(log.count(QStringLiteral("Video recording was lost")), 1);
 }
 
+// A snapshot whose folder is deleted between its writing and its report is reported lost in red, once
+// in the log and never as captured; the next one makes the folder again and is saved.
+TEST_F(TourRunTest, ASnapshotWhoseFolderWentWhileItWasSavedIsReportedLost) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("snapshot-lost"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("deleted the snapshot's folder")))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("snapshot opens: "))) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("Snapshot was lost")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Snapshot captured successfully: ")), 1) << "the second one only";
+}
+
+// A sensor update that succeeds: OK closes the version list with the update dialog, and the panel
+// asks for the restarted camera, which shows its new version once selected again.
+TEST_F(TourRunTest, ASensorUpdateThatSucceedsClosesTheVersionListWithItsDialog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("firmware-update-sensor"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
 // The window's close while a slow encoder records: the close does not wait on the encoder, the camera
 // is released and the file is finished: it plays, and its index is written.
 TEST_F(TourRunTest, ACloseWhileASlowEncoderRecordsReleasesTheCameraAndFinishesTheFile) {

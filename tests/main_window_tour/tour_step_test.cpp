@@ -76,6 +76,8 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"stub:SYNC=fail", StepKind::stub, "SYNC", "fail"},
         {"recording:slow-encoder=120", StepKind::recording, "slow-encoder", "120", false, 120},
         {"recording:delete-folder", StepKind::recording, "delete-folder", nullptr},
+        {"snapshot: delete-folder", StepKind::snapshot, "delete-folder", nullptr},
+        {"gone:firmwareListDialog", StepKind::gone, "firmwareListDialog", nullptr},
         {"stub:PKEXEC=", StepKind::stub, "PKEXEC", ""},
         {"stub:hide=pkexec", StepKind::stub, "hide", "pkexec"},
     };
@@ -163,6 +165,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"recording:slow-encoder=fast", "expected milliseconds"},
         {"recording:delete-folder=now", "expected recording:slow-encoder=<ms> or recording:delete-folder"},
         {"recording:faster", "expected recording:slow-encoder=<ms> or recording:delete-folder"},
+        {"snapshot:delete-file", "expected snapshot:delete-folder"},
+        {"gone:firmwareListDialog=x", "takes no '=<text>'"},
         {"stub:sync=fail", "upper-case"},
         {"stub:SYNC=$(touch x)", "letters, digits"},
         {"stub:hide=bash", "pkexec, sync, sudo or systemctl"},

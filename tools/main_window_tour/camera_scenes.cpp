@@ -60,7 +60,7 @@ QList<Scene> cameraScenes() {
              "shot:update-downloading;"
              "until:firmwareUpdateTitle=Updating UVC Firmware;shot:update-flashing;"
              "until:firmwareUpdateTitle=Congrats!;shot:update-done;"
-             "click:firmwareUpdateOkButton;click:firmwareListDialogCloseButton;"
+             "click:firmwareUpdateOkButton;gone:firmwareListDialog;"
              "until:firmwareInformationMessage=please select a camera;"
              "shot:update-selection-cleared;"
              "wait:2500;select:/dev/video0;until:firmwareRowVersion_uvc=2.2.0 (latest);"
@@ -88,8 +88,22 @@ QList<Scene> cameraScenes() {
              "click:firmwareRowUpdateButton_sensor;pick:firmwareVersionList=1.1.0;"
              "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
              "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Firmware written, reset failed;"
-             "shot:update-reset-failed;click:firmwareUpdateOkButton;click:firmwareListDialogCloseButton;"
+             "shot:update-reset-failed;click:firmwareUpdateOkButton;gone:firmwareListDialog;"
              "until:firmwareInformationMessage=please select a camera")},
+        {QStringLiteral("firmware-update-sensor"),
+         QStringLiteral(
+             "a sensor update of the simulated USB camera to a catalogue version that succeeds: after OK "
+             "the version list closes with the update dialog (the camera restarts and is let go), the "
+             "panel asks to select the camera, and selected again it shows the new version"),
+         QStringLiteral(
+             "tab:Tools;select:/dev/video0;until:firmwareRowVersion_sensor=1.0.9;"
+             "click:firmwareRowUpdateButton_sensor;pick:firmwareVersionList=1.1.0;"
+             "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+             "shot:sensor-update-confirm;click:firmwareUpdateConfirmButton;"
+             "until:firmwareUpdateTitle=Congrats!;shot:sensor-update-done;click:firmwareUpdateOkButton;"
+             "gone:firmwareListDialog;until:firmwareInformationMessage=please select a camera;"
+             "shot:sensor-update-list-closed;wait:2500;select:/dev/video0;"
+             "until:firmwareRowVersion_sensor=1.1.0;shot:sensor-update-new-version")},
         {QStringLiteral("firmware-update-close-download"),
          QStringLiteral(
              "an update of the simulated USB camera, the window closed with the title bar's close while "

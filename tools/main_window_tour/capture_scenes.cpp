@@ -36,6 +36,17 @@ QList<Scene> captureScenes() {
                         "click:recording-button;until:recording-timer=REC 00:00:0;recording:delete-folder;"
                         "wait:1500;click:recording-button;until:snackbar-text=The recording was lost;"
                         "shot:recording-lost")},
+        {QStringLiteral("snapshot-lost"),
+         QStringLiteral(
+             "a snapshot of the streaming simulated USB camera whose folder is deleted while it is saved: "
+             "the red snack bar says it was lost and why; the next snapshot makes the folder again and is "
+             "saved"),
+         QStringLiteral("tab:Tools;select:/dev/video0;until:camera-preview-play-stop=Play;"
+                        "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
+                        "until:fpsDisplayText=FPS: ;wait:2500;snapshot:delete-folder;click:capture-button;"
+                        "until:snackbar-text=The snapshot was lost;shot:snapshot-lost;wait:2500;"
+                        "click:capture-button;until:snackbar-text=Snapshot saved successfully!;"
+                        "saved:snapshot;shot:snapshot-saved-again")},
     };
 }
 

@@ -59,6 +59,7 @@ const char kUsage[] =
     "  until:<objectName>[=<text>]    waits up to 10 s for the widget to show (that text)\n"
     "  usable:<objectName>            waits up to 10 s for the widget to show and be enabled (a\n"
     "                                 button that waits for a long preparation)\n"
+    "  gone:<objectName>              waits up to 10 s until no widget of that name shows\n"
     "  shot:<name>                    saves <shots folder>/<name>.png of the window\n"
     "  quit                           closes the dialogs still open, then the title bar's close\n"
     "                                 button (the tour ends so anyway)\n"
@@ -89,6 +90,8 @@ const char kUsage[] =
     "  recording:slow-encoder=<ms>    the simulated recording plug-in's encoder takes that much\n"
     "                                 longer for each picture of the recordings started after it\n"
     "  recording:delete-folder        deletes the folder of the running recording, as a user would\n"
+    "  snapshot:delete-folder         deletes the next snapshot's folder once its file is written,\n"
+    "                                 before the window hears of it\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
     "                                 the tour's home folder\n"
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
@@ -262,6 +265,7 @@ int main(int argc, char** argv) {
             zv::driverSystemProgramsProvider, std::make_unique<const zv::DriverSystemPrograms>(
                                                   zv::DriverSystemPrograms::inFolder(driverStubs)));
         zv::tour::useTurnableVersionCheckCounter(container);
+        zv::tour::useTourSnapshotService(container);
         // The start-up camera dialog would cover the window the steps click; it is kept on request.
         if (startupCameraDialog) return;
         container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(

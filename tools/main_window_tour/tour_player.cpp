@@ -310,6 +310,8 @@ QString Player::run(const Step& step) {
             return {};
         case StepKind::until:
             return runUntil(step);
+        case StepKind::gone:
+            return runGone(step);
         case StepKind::percent:
             return runPercent(step);
         case StepKind::usable:
@@ -354,6 +356,8 @@ QString Player::run(const Step& step) {
             return runPeers(step);
         case StepKind::recording:
             return runRecording(step);
+        case StepKind::snapshot:
+            return runSnapshot(step);
     }
     return QStringLiteral("unknown step");
 }
@@ -619,6 +623,14 @@ QString Player::runUntil(const Step& step) {
         .arg(step.target, step.value)
         .arg(options_.untilTimeoutMs)
         .arg(shownText(found));
+}
+
+QString Player::runGone(const Step& step) {
+    if (waitFor([&] { return findVisible(window_, step.target, false) == nullptr; }, options_.untilTimeoutMs))
+        return {};
+    return QStringLiteral("widget \"%1\" still shows after %2 ms")
+        .arg(step.target)
+        .arg(options_.untilTimeoutMs);
 }
 
 QString Player::runPercent(const Step& step) {

@@ -21,6 +21,10 @@ namespace zv::tour {
 // Lets the refresh step run the version check again: the run's refresh counter becomes one the
 // tour can turn (tour_version_check_step.cpp). Called while the container is composed.
 void useTurnableVersionCheckCounter(ProviderContainer& container);
+// Lets the snapshot step delete a snapshot's folder between its writing and its report: the run's
+// snapshot service passes the application's own sink through (tour_snapshot_step.cpp). Called while
+// the container is composed.
+void useTourSnapshotService(ProviderContainer& container);
 
 struct PlayerOptions {
     QString shotsDir;
@@ -70,6 +74,8 @@ private:
     QString runUntil(const Step& step);
     QString runPercent(const Step& step);
     QString runUsable(const Step& step);
+    // Waits until no widget of the name shows (a dialog that closed by itself).
+    QString runGone(const Step& step);
     QString runShot(const Step& step);
     QString runSelect(const Step& step);
     QString runPick(const Step& step);
@@ -108,6 +114,8 @@ private:
     QString runFixture(const Step& step);
     QString runStub(const Step& step);
     QString runRecording(const Step& step);
+    // Arms the deletion of the next snapshot's folder (tour_snapshot_step.cpp).
+    QString runSnapshot(const Step& step);
     // Waits for the answer of the application version check and finds its line in app.log
     // (tour_version_check_step.cpp).
     QString runAnswered(const Step& step);

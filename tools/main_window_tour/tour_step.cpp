@@ -129,6 +129,10 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::until;
         return nameAndValue(true);
     }
+    if (kind == QStringLiteral("gone")) {
+        step.kind = StepKind::gone;
+        return nameAndValue(false);
+    }
     if (kind == QStringLiteral("percent")) {
         step.kind = StepKind::percent;
         const QString why = nameAndValue(true);
@@ -280,6 +284,15 @@ QString parseOne(const QString& text, Step& step) {
             return {};
         }
         return QStringLiteral("expected recording:slow-encoder=<ms> or recording:delete-folder");
+    }
+    if (kind == QStringLiteral("snapshot")) {
+        // snapshot:delete-folder deletes the next snapshot's folder once its file is written, before
+        // the window hears of it, as a user deleting it at that moment would.
+        step.kind = StepKind::snapshot;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("delete-folder")
+                   ? QString()
+                   : QStringLiteral("expected snapshot:delete-folder");
     }
     if (kind == QStringLiteral("stub")) {
         // stub:KNOB=value sets ZV_STUB_KNOB for the stand-ins; stub:hide=pkexec and stub:show=pkexec take

@@ -34,7 +34,9 @@ enum class StepKind {
     show,
     refresh,
     peers,
-    recording
+    recording,
+    snapshot,
+    gone
 };
 
 // One step of a tour, as parsed from its text form.

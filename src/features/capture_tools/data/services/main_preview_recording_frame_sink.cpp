@@ -8,6 +8,7 @@
 #include "core/utils/app_logger.h"
 #include "features/capture_tools/data/services/capture_frame_encoder.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
+#include "features/capture_tools/domain/services/capture_file_presence.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
 
 namespace zv {
@@ -39,18 +40,6 @@ RecordingIncompleteException recordingCutShort(const QString& why, const QString
                              : QStringLiteral("Nothing was recorded, so no file was kept.");
     return RecordingIncompleteException(withFailurePrefix(kRecordingStopPrefix, asSentence(why)) +
                                         QLatin1Char(' ') + fate);
-}
-
-// A finished recording whose file is not where the user will look for it.
-RecordingLostException recordingLost(const QString& outputPath) {
-    const QFileInfo file(outputPath);
-    const QString folder = file.absolutePath();
-    const QString why =
-        QFileInfo(folder).isDir()
-            ? file.fileName() + QStringLiteral(" was deleted or moved from ") + folder +
-                  QStringLiteral(" while it was recording.")
-            : QStringLiteral("its folder ") + folder + QStringLiteral(" was deleted while it was recording.");
-    return RecordingLostException(kRecordingLostPrefix + why);
 }
 
 void logRecordingEnd(const QString& what, const QString& error, const LocalCameraStreamKey& key,
@@ -224,8 +213,8 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
         logRecordingEnd(whenFailed, cut.message(), key, outputPath);
         throw cut;
     }
-    if (!QFileInfo(outputPath).isFile()) {
-        RecordingLostException lost = recordingLost(outputPath);
+    if (const auto why = missingCaptureFileReason(outputPath, QStringLiteral("recording"))) {
+        RecordingLostException lost(kRecordingLostPrefix + *why);
         logRecordingEnd(QStringLiteral("Video recording was lost"), lost.message(), key, outputPath);
         throw lost;
     }

@@ -5,6 +5,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/capture_tools/domain/services/capture_file_presence.h"
 #include "features/capture_tools/domain/usecases/capture_image_usecase.h"
 #include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
@@ -15,6 +16,8 @@ namespace zv {
 namespace {
 
 const QString kImageCaptureTag = QStringLiteral("ImageCaptureProvider");
+// A lost snapshot is no failure to capture: it says so itself, without "Failed to capture snapshot: ".
+const QString kSnapshotLostPrefix = QStringLiteral("The snapshot was lost: ");
 
 struct SnapshotOperation {
     QPointer<ImageCaptureNotifier> self;
@@ -82,6 +85,15 @@ QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
         const SnapshotResult saved = co_await std::move(capturing);
         if (!isCurrent()) co_return;
         operation.self->setState({before, std::nullopt});
+        // Looked at right before the message names the file: until then its folder or the file itself
+        // may be deleted or moved, and a snapshot that is not there was not saved.
+        if (const auto why = missingCaptureFileReason(saved.path, QStringLiteral("saved"))) {
+            const QString lost = kSnapshotLostPrefix + *why;
+            devLogError(QStringLiteral("Snapshot was lost"), kImageCaptureTag, lost, std::nullopt,
+                        LogData{{QStringLiteral("path"), saved.path}});
+            use.events->snapshotFailed(lost);
+            co_return;
+        }
         use.events->snapshotSaved(saved.path, saved.note);
         devLogInfo(QStringLiteral("Snapshot captured successfully: ") + saved.path, kImageCaptureTag);
         if (saved.note)

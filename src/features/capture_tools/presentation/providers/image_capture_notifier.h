@@ -33,7 +33,8 @@ struct ImageCaptureAsyncState {
 };
 
 // Behind the capture button: one snapshot at a time of the current capture target, reported
-// through the capture-tool events. A snapshot overtaken by a change of target ends silently.
+// through the capture-tool events. A snapshot overtaken by a change of target ends silently; one
+// whose file is not where the message would name it is reported lost, never saved.
 class ImageCaptureNotifier : public StateNotifier<ImageCaptureAsyncState> {
 public:
     using CurrentTarget = StateNotifier<std::optional<CaptureTarget>>;

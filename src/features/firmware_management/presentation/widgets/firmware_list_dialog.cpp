@@ -275,14 +275,21 @@ QCoro::Task<void> FirmwareListDialog::customUpdate() {
     if (!self || !path || path->isEmpty()) co_return;
     auto update = FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind,
                                              currentUvcVersion_, std::nullopt, *path, params_.currentVersion);
-    co_await std::move(update);
+    const bool updated = co_await std::move(update);
+    if (self && updated) emit closeRequested();
 }
 
-void FirmwareListDialog::updateToVersion() {
-    if (!viewModel_.selectedArtifact) return;
-    // Nothing waits for the result: the dialog clears the selection itself where needed.
-    (void)FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind, currentUvcVersion_,
-                                     *viewModel_.selectedArtifact, std::nullopt, params_.currentVersion);
+QCoro::Task<void> FirmwareListDialog::updateToVersion() {
+    if (!viewModel_.selectedArtifact) co_return;
+    QPointer<FirmwareListDialog> self(this);
+    auto update =
+        FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind, currentUvcVersion_,
+                                   *viewModel_.selectedArtifact, std::nullopt, params_.currentVersion);
+    const bool updated = co_await std::move(update);
+    // After a success this list is out of date: its "(current)" mark names the old version, and the
+    // camera it would update may have restarted and been let go (the update dialog clears the
+    // selection then). A failure or a cancel keeps it for another try.
+    if (self && updated) emit closeRequested();
 }
 
 }  // namespace zv

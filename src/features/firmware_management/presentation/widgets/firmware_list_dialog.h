@@ -53,8 +53,9 @@ private:
     QWidget* buildVersionColumn();
     QWidget* buildDetailColumn();
     QCoro::Task<void> saveAs();
+    // Both close this list when the update dialog ends with "OK" after a success.
     QCoro::Task<void> customUpdate();
-    void updateToVersion();
+    QCoro::Task<void> updateToVersion();
 
     ProviderContainer& container_;
     FirmwareListDialogParams params_;
