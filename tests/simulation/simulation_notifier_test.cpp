@@ -633,6 +633,29 @@ TEST_F(SimulationNotifierTest, CompactionMovesSlotsWithTheirSessionsAndStartsAMo
     EXPECT_EQ(fake.forgotten, (std::vector<int>{2, 6}));
 }
 
+// A network camera's stream runs on through a layout change; a stall it showed moves with it and ends
+// with the first picture its new slot shows, and the watch goes on there.
+TEST_F(SimulationNotifierTest, ANetworkCameraStreamsOnThroughALayoutChangeAndItsPicturesEndAMovedStall) {
+    const int limit = SimulationGridNotifier::kDefaultPictureStallMs;
+    place(streamingSlot(6, simBralixCamera()));
+    clock.advance(limit);
+    notifier->checkPictures();
+    ASSERT_EQ(notifier->state().slotFailures().keys(), QList<int>{6});
+
+    await(notifier->setLayout(SimulationLayoutType::simulation4));
+    settle();
+    EXPECT_TRUE(fake.stopAllCalls.empty());
+    EXPECT_TRUE(fake.streamAllCalls.empty());
+    EXPECT_EQ(streamingIndices(), std::vector<int>{0});
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{0});
+
+    notifier->pictureShown(0);
+    EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
+    clock.advance(limit);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{0});
+}
+
 TEST_F(SimulationNotifierTest, ToggleFlipsAConfiguredSlotOnly) {
     place(readySlot(0, simUsbCamera()));
     const SimulationState before = notifier->state();

@@ -329,6 +329,14 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
             if (auto moved = rekeyed(*session, to)) c_.sessionStore.set(std::move(moved));
         }
         if (ops_.forgetSlotRuntime) ops_.forgetSlotRuntime(from);
+        // A stream that runs on is watched on under its new index, from now (its view there is new),
+        // so that its pictures end a stall it moved with.
+        if (auto watch = pictures_.find(from); watch != pictures_.end()) {
+            PictureWatch moved = *watch;
+            pictures_.erase(watch);
+            moved.lastMs = clock_.elapsedMs();
+            pictures_.insert(to, moved);
+        }
     }
     while (compacted.size() < current.size()) {
         compacted.append(std::make_shared<EmptySimulationSlot>(static_cast<int>(compacted.size())));
