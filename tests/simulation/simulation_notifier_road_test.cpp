@@ -2,6 +2,8 @@
 // simulated camera SDK (the grid's scenario), the framepost stand-in, a simulated Bralix camera on
 // loopback, the real main preview and its tab handoff, and the activity log. The SDK's counters show
 // what is left open.
+#include <algorithm>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +31,7 @@
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "features/simulation/di/simulation_providers.h"
+#include "features/simulation/grid/di/simulation_grid_providers.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
 #include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
 #include "frame_stats.h"
@@ -231,6 +234,51 @@ TEST_F(SimulationNotifierRoadTest, ThreeSlotsStreamAndFollowTheMainPreviewAcross
         test::await(
             container.read(bralixRepositoryProvider).getStreamStatus(bralix.address(), bralix.httpPort()))
             .running);
+}
+
+// Two local cameras and the Bralix camera streaming in slots 1, 6 and 8; 2 x 2 moves the last two to
+// slots 2 and 3, where they stream on by themselves: the SDK still streams exactly the two cameras it
+// has open, the Bralix camera's stream ran on, and nothing is kept under the slots they left.
+TEST_F(SimulationNotifierRoadTest, ALayoutChangeKeepsTheMovedSlotsStreamingUnderTheirNewSlots) {
+    load(notifierRoadScenario());
+    ASSERT_TRUE(bralix.start());
+    ASSERT_TRUE(test::BralixCameraRig::waitForVideoSetUp());
+    auto& options = container.read(crossFeatureCameraOptionsProvider);
+    watch = options.watch();
+    ASSERT_TRUE(test::waitUntil([&] { return options.state().size() == kNotifierRoadCameras; }, 15000));
+    configure(0, localCamera(0), 0);
+    configure(5, localCamera(1), 1);
+    configure(7, bralixCamera(), std::nullopt);
+    test::await(grid().streamAll());
+    ASSERT_TRUE(test::waitUntil([&] { return streamingSlots() == 3; }, 15000))
+        << grid().state().error().value_or("").toStdString();
+    const QString movedLocal = simulationCameraId(*grid().state().slotList().at(5)->camera());
+
+    test::await(grid().setLayout(SimulationLayoutType::simulation4));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto& pool = grid().state().slotList();
+            return pool.at(0)->isStreaming() && pool.at(1)->isStreaming() && pool.at(2)->isStreaming() &&
+                   !grid().state().isBusy();
+        },
+        15000))
+        << grid().state().error().value_or("").toStdString();
+    EXPECT_FALSE(grid().state().error().has_value()) << grid().state().error()->toStdString();
+    EXPECT_EQ(simulationCameraId(*grid().state().slotList().at(1)->camera()), movedLocal);
+    EXPECT_EQ(simulationCameraId(*grid().state().slotList().at(2)->camera()), bralix.address());
+    EXPECT_EQ(handles().openCameras, 2);
+    EXPECT_EQ(handles().streamingCameras, 2);
+    QList<int> sessions = container.read(simulationSlotSessionStoreImplProvider).slotIndices();
+    std::sort(sessions.begin(), sessions.end());
+    EXPECT_EQ(sessions, (QList<int>{0, 1, 2}));
+    EXPECT_TRUE(
+        test::await(
+            container.read(bralixRepositoryProvider).getStreamStatus(bralix.address(), bralix.httpPort()))
+            .running);
+
+    test::await(grid().shutDown());
+    EXPECT_EQ(handles().streamingCameras, 0);
+    EXPECT_EQ(handles().openCameras, 0);
 }
 
 TEST_F(SimulationNotifierRoadTest, ACameraLeavingDiscoveryIsClearedOnceAndGivesItsHandleBack) {

@@ -591,7 +591,7 @@ TEST_F(SimulationNotifierTest, SameLayoutPublishesNothing) {
     EXPECT_EQ(published, std::vector<SimulationLayoutType>{SimulationLayoutType::simulation4});
 }
 
-TEST_F(SimulationNotifierTest, CompactionMovesSlotsWithTheirSessionsAndStopsTheStreamingOnes) {
+TEST_F(SimulationNotifierTest, CompactionMovesSlotsWithTheirSessionsAndStartsAMovedStreamAgain) {
     const auto cam2 = simUsbCamera(QStringLiteral("/dev/video2"));
     const auto cam6 = simUsbCamera(QStringLiteral("/dev/video6"));
     place(readySlot(2, cam2));
@@ -609,12 +609,19 @@ TEST_F(SimulationNotifierTest, CompactionMovesSlotsWithTheirSessionsAndStopsTheS
     ASSERT_EQ(state.slotList().size(), SimulationState::maxSlotCount());
     EXPECT_EQ(state.slotList().at(0)->camera(), cam2);
     EXPECT_EQ(state.slotList().at(1)->camera(), cam6);
-    // Moved streams stop first and start with the next Stream All.
-    EXPECT_EQ(state.slotList().at(1)->status(), SimulationSlotStatus::ready);
+    // A moved stream stops under its old index and starts under its new one; a ready slot stays ready.
+    EXPECT_EQ(state.slotList().at(0)->status(), SimulationSlotStatus::ready);
+    EXPECT_EQ(state.slotList().at(1)->status(), SimulationSlotStatus::streaming);
     for (int i = 2; i < state.slotList().size(); ++i) EXPECT_TRUE(state.slotList().at(i)->isEmpty()) << i;
     ASSERT_EQ(fake.stopAllCalls.size(), 1U);
     ASSERT_EQ(fake.stopAllCalls.front().size(), 1);
     EXPECT_EQ(fake.stopAllCalls.front().front()->slotIndex(), 6);
+    ASSERT_EQ(fake.streamAllCalls.size(), 1U);
+    ASSERT_EQ(fake.streamAllCalls.front().size(), 1);
+    EXPECT_EQ(fake.streamAllCalls.front().front()->slotIndex(), 1);
+    EXPECT_EQ(fake.streamAllCalls.front().front()->camera(), cam6);
+    EXPECT_EQ(fake.busyWhileRunning, (std::vector<bool>{true, true}));
+    EXPECT_FALSE(state.isBusy());
 
     EXPECT_EQ(sessions.getHandle(0), ZnCameraHandle{12});
     EXPECT_EQ(sessions.getHandle(1), ZnCameraHandle{16});
@@ -624,6 +631,29 @@ TEST_F(SimulationNotifierTest, CompactionMovesSlotsWithTheirSessionsAndStopsTheS
     EXPECT_EQ(sessions.get(2), nullptr);
     EXPECT_EQ(sessions.get(6), nullptr);
     EXPECT_EQ(fake.forgotten, (std::vector<int>{2, 6}));
+}
+
+// A network camera's stream runs on through a layout change; a stall it showed moves with it and ends
+// with the first picture its new slot shows, and the watch goes on there.
+TEST_F(SimulationNotifierTest, ANetworkCameraStreamsOnThroughALayoutChangeAndItsPicturesEndAMovedStall) {
+    const int limit = SimulationGridNotifier::kDefaultPictureStallMs;
+    place(streamingSlot(6, simBralixCamera()));
+    clock.advance(limit);
+    notifier->checkPictures();
+    ASSERT_EQ(notifier->state().slotFailures().keys(), QList<int>{6});
+
+    await(notifier->setLayout(SimulationLayoutType::simulation4));
+    settle();
+    EXPECT_TRUE(fake.stopAllCalls.empty());
+    EXPECT_TRUE(fake.streamAllCalls.empty());
+    EXPECT_EQ(streamingIndices(), std::vector<int>{0});
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{0});
+
+    notifier->pictureShown(0);
+    EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
+    clock.advance(limit);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{0});
 }
 
 TEST_F(SimulationNotifierTest, ToggleFlipsAConfiguredSlotOnly) {

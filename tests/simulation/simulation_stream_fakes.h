@@ -207,6 +207,10 @@ class StreamBralixRepository final : public BralixRepository {
 public:
     StreamBralixRepository(QStringList& log, StreamScript& script) : log_(log), script_(script) {}
     bool running = false;
+    // When set, every address runs a stream of its own (the ones in runningIps), as two cameras do;
+    // otherwise `running` answers for every address.
+    bool streamPerAddress = false;
+    QSet<QString> runningIps;
     QString rtspUrl = QStringLiteral("rtsp://127.0.0.2:8554/stream");
     // The codec and format a running stream reports.
     BralixStreamStatus runningStatus;
@@ -216,8 +220,8 @@ public:
             script_.run(log_, QStringLiteral("bralix.status"), QStringLiteral("bralix.status(%1)").arg(ip));
         co_await std::move(run);
         BralixStreamStatus s = runningStatus;
-        s.running = running;
-        if (running) s.rtspUrl = rtspUrl;
+        s.running = streamPerAddress ? runningIps.contains(ip) : running;
+        if (s.running) s.rtspUrl = rtspUrl;
         co_return s;
     }
     QCoro::Task<QString> startStream(QString ip, int, QString codec, QString, int, int, int) override {
@@ -225,6 +229,7 @@ public:
                                QStringLiteral("bralix.start(%1,%2)").arg(ip, codec));
         co_await std::move(run);
         running = true;
+        runningIps.insert(ip);
         co_return rtspUrl;
     }
     QCoro::Task<void> stopStream(QString ip, int) override {
@@ -232,6 +237,7 @@ public:
             script_.run(log_, QStringLiteral("bralix.stop"), QStringLiteral("bralix.stop(%1)").arg(ip));
         co_await std::move(run);
         running = false;
+        runningIps.remove(ip);
     }
     QCoro::Task<void> updateStreamFormat(QString ip, int, QString, int, int, int) override {
         auto run =

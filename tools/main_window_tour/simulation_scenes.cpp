@@ -41,6 +41,43 @@ QList<Scene> simulationScenes() {
              "click:simulationSlotInfoToggle_2;wait:500;shot:simulation-slot-3-info-hidden;"
              "click:simulationStopAllButton;wait:2500;shot:simulation-stopped;"
              "quit")},
+        {QStringLiteral("simulation-layout-change"),
+         QStringLiteral(
+             "the layout changed while cameras stream (run with "
+             "ZANTRISDK_SIM_CONFIG=.../simulation-grid.json): HZA-AR0144-C-52716 in slot 1 and the two "
+             "Bralix cameras in slots 7 and 8 streaming; 2 x 2 moves the Bralix cameras into slots 2 and "
+             "3, where they stream on with live pictures and frame rates, without Stream All; back to "
+             "2 x 4, nothing moves and everything streams on; HZA-AR0144-C-8047D streaming in slot 5, "
+             "then 2 x 2 again: it streams on in slot 4; the close leaves nothing open"),
+         QStringLiteral(
+             "tab:Simulation;until:simulationEmptySlotButton_7;wait:500;"
+             "click:simulationEmptySlotButton_0;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;until:themedDropdownItem_0=HZA-AR0144-C-52716;"
+             "click:themedDropdownItem_0;wait:1500;click:availableCamerasConfirmButton;"
+             "until:simulationSlotClearButton_0;wait:300;"
+             "click:simulationEmptySlotButton_6;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_8;"
+             "until:themedDropdownItem_8=127.0.0.2;click:themedDropdownItem_8;wait:1500;"
+             "click:availableCamerasConfirmButton;until:simulationSlotClearButton_6;wait:300;"
+             "click:simulationEmptySlotButton_7;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_9;"
+             "until:themedDropdownItem_9=127.0.0.3;click:themedDropdownItem_9;wait:1500;"
+             "click:availableCamerasConfirmButton;until:simulationSlotClearButton_7;wait:300;"
+             "click:simulationStreamAllButton;until:simulationSlotTexture_0;until:simulationSlotTexture_6;"
+             "until:simulationSlotTexture_7;wait:4000;shot:simulation-layout-2x4-streaming;"
+             "click:simulationLayoutButton_simulation4;until:simulationSlotTexture_1;"
+             "until:simulationSlotTexture_2;wait:4000;shot:simulation-layout-2x2-streaming;wait:1000;"
+             "shot:simulation-layout-2x2-streaming-later;"
+             "click:simulationLayoutButton_simulation8;wait:2500;shot:simulation-layout-back-to-2x4;"
+             // a local camera that moves: its stream starts again under its new slot
+             "click:simulationEmptySlotButton_4;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;until:themedDropdownItem_1=HZA-AR0144-C-8047D;"
+             "click:themedDropdownItem_1;wait:1500;click:availableCamerasConfirmButton;"
+             "until:simulationSlotClearButton_4;wait:300;click:simulationStreamAllButton;"
+             "until:simulationSlotTexture_4;wait:3000;shot:simulation-layout-slot-5-streaming;"
+             "click:simulationLayoutButton_simulation4;until:simulationSlotTexture_3;wait:3000;"
+             "shot:simulation-layout-slot-5-moved-to-4;"
+             "quit")},
         {QStringLiteral("simulation-faults"),
          QStringLiteral(
              "what a camera engineer meets when things fail in the Simulation tab (run with "

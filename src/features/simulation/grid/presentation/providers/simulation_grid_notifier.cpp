@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QVariantList>
 
 #include "core/async/async.h"
 #include "core/async/clock.h"
@@ -274,25 +275,33 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
     QPointer<SimulationGridNotifier> self(this);
     if (layout == state().layout()) co_return;
 
-    // Streams are keyed by slot index: a streaming slot that moves stops under its old index first.
+    // A local slot's stream worker, its frame sinks and its texture reference are keyed by its slot
+    // index: a streaming local slot that moves gives them back under its old index and starts again
+    // under its new one, also when the new layout does not show it (a hidden slot streams on, as one
+    // that does not move does). A network camera's stream knows nothing of slots: it streams on, and
+    // the slot's view at the new index plays it.
     SimulationSlotList moving;
+    QSet<int> restartFrom;
     {
         const SimulationSlotList current = ensureSlotPoolCapacity(state().slotList());
         int next = 0;
         for (const auto& slot : current) {
             if (slot->isEmpty()) continue;
-            if (slot->slotIndex() != next && slot->isStreaming()) moving.append(slot);
+            if (slot->slotIndex() != next && slot->isStreaming() && isLocalCamera(slot->camera())) {
+                moving.append(slot);
+                restartFrom.insert(slot->slotIndex());
+            }
             ++next;
         }
     }
     if (!moving.isEmpty()) {
-        auto stopping = ops_.stopAll(moving);
-        co_await std::move(stopping);
+        setBusy();
+        auto stopped = ops_.stopAll(moving);
+        co_await std::move(stopped);
         if (!self) co_return;
         auto settling = settleEvents();
         co_await std::move(settling);
         if (!self) co_return;
-        if (layout == state().layout()) co_return;
     }
 
     const SimulationSlotList current = ensureSlotPoolCapacity(state().slotList());
@@ -300,6 +309,7 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
     compacted.reserve(current.size());
     // A slot's shown failure moves with its camera.
     SimulationSlotFailures failures;
+    SimulationSlotList restarts;
     for (const auto& slot : current) {
         if (slot->isEmpty()) continue;
         const int from = slot->slotIndex();
@@ -308,12 +318,25 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
         if (const auto failure = state().slotFailures().constFind(from);
             failure != state().slotFailures().cend())
             failures.insert(to, *failure);
+        // Also when its stop failed: what the old stream held is given back, and a start replaces it.
+        if (restartFrom.contains(from)) {
+            restarts.append(std::make_shared<ReadySimulationSlot>(to, slot->camera(), *slot->config(),
+                                                                  slot->isInfoHidden()));
+        }
         if (from == to) continue;
         // Ascending order: the target index was emptied or left by an earlier move.
         if (auto session = c_.sessionStore.take(from)) {
             if (auto moved = rekeyed(*session, to)) c_.sessionStore.set(std::move(moved));
         }
         if (ops_.forgetSlotRuntime) ops_.forgetSlotRuntime(from);
+        // A stream that runs on is watched on under its new index, from now (its view there is new),
+        // so that its pictures end a stall it moved with.
+        if (auto watch = pictures_.find(from); watch != pictures_.end()) {
+            PictureWatch moved = *watch;
+            pictures_.erase(watch);
+            moved.lastMs = clock_.elapsedMs();
+            pictures_.insert(to, moved);
+        }
     }
     while (compacted.size() < current.size()) {
         compacted.append(std::make_shared<EmptySimulationSlot>(static_cast<int>(compacted.size())));
@@ -321,6 +344,23 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
     setState(state().copyWith(
         {.layout = layout, .slotList = std::move(compacted), .slotFailures = std::move(failures)}));
     c_.eventBus.publish(std::make_shared<SimulationLayoutChangedEvent>(layout));
+
+    if (restarts.isEmpty()) co_return;
+    QVariantList indexes;
+    for (const auto& slot : restarts) indexes.append(slot->slotIndex());
+    // The window's close stops every slot next: starting them first would only hold it up.
+    if (closing_) {
+        devLogInfo(QStringLiteral("Not restarting the moved simulation slots: the window is closing"), kTag,
+                   LogData{{QStringLiteral("slotIndexes"), indexes}});
+        co_return;
+    }
+    devLogInfo(QStringLiteral("Restarting the simulation slots the layout change moved"), kTag,
+               LogData{{QStringLiteral("slotIndexes"), indexes}});
+    setBusy();
+    // Only the moved slots: the others keep streaming untouched (a moved slot's format is written to
+    // its camera again, which is no reason to restart the other local slots).
+    auto restarting = ops_.streamAll(std::move(restarts), {});
+    co_await std::move(restarting);
 }
 
 QCoro::Task<> SimulationGridNotifier::streamAll() {
@@ -728,6 +768,7 @@ void SimulationGridNotifier::syncBralixCamera(const BralixEntity& device) {
 }
 
 QCoro::Task<> SimulationGridNotifier::shutDown() {
+    closing_ = true;
     auto step = enqueue([this] { return runShutDown(); });
     co_await std::move(step);
 }

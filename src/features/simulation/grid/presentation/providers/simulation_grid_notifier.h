@@ -115,9 +115,12 @@ public:
     ~SimulationGridNotifier() override;
 
     // Changes the layout; the same layout does nothing. The configured slots move to the front
-    // (indices 0, 1, ...) with their sessions and open cameras; the streaming ones among those that
-    // move are stopped first and start again with the next Stream All. Publishes
-    // SimulationLayoutChangedEvent. Applied at once when the grid is idle and no streaming slot moves.
+    // (indices 0, 1, ...) with their sessions and open cameras, and a slot that streamed streams on
+    // under its new index: a moving local slot's stream is stopped under its old index and started
+    // under its new one (a failed start shows in the slot as any failed start does); a network
+    // camera's stream runs on. Slots that do not move are left as they are, shown or not. Publishes
+    // SimulationLayoutChangedEvent. Once the window's close has begun, moved slots are not started
+    // again.
     QCoro::Task<> setLayout(SimulationLayoutType layout);
     // Starts every configured slot ("Stream All"); a streaming slot that shows a failure (it stalled,
     // or could not be stopped) is stopped and started again.
@@ -231,6 +234,8 @@ private:
     const Clock& clock_;
     int pictureStallMs_;
     QHash<int, PictureWatch> pictures_;
+    // The window's close has begun: a layout change under way starts no stream any more.
+    bool closing_ = false;
     QTimer pictureTimer_;
     QMetaObject::Connection simulationEvents_;
     QMetaObject::Connection formatEvents_;
