@@ -550,6 +550,20 @@ TEST_F(TourRunTest, RecordingsThatGoWrongSaySoInTheWindowAndOnceInTheLog) {
     EXPECT_EQ(log.count(QStringLiteral("Video recording was lost")), 1);
 }
 
+// A profile file made for other ranges, imported and activated: the scene waits for the amber warning
+// in the window; the log names the profile, the camera and each value the camera did not take, once.
+TEST_F(TourRunTest, AProfileForOtherRangesWarnsInTheWindowAndOnceInTheLog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("profile-other-ranges"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("Profile \"Other ranges\" activated on ")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Profile \"Other ranges\" activated on HZC-AR0234-C, but the camera did not take every value: "
+        "Brightness: 500 asked, 0 held (range -10 to 10); Contrast: -300 asked, 0 held (range -10 to 10); "
+        "Saturation: 100000 asked, 16 held (range 0-60)")));
+}
+
 // The window's close while a slow encoder records: the close does not wait on the encoder, the camera
 // is released and the file is finished: it plays, and its index is written.
 TEST_F(TourRunTest, ACloseWhileASlowEncoderRecordsReleasesTheCameraAndFinishesTheFile) {
