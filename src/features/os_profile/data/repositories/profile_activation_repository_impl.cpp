@@ -291,7 +291,7 @@ QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatas
                                        profileName);
     }
     PropertyReader read = [gateway, handle](ProfilePropertyRequest request) {
-        return readLocalProperty(gateway, handle, std::move(request));
+        return readLocalProperty(gateway, handle, request);
     };
     auto check = readBackProfile(std::move(requests), std::move(read));
     UntakenProfileProperties untaken = co_await std::move(check);
@@ -359,7 +359,7 @@ QCoro::Task<UntakenProfileProperties> activateBralixProfile(BralixRemoteDataSour
     // A network camera has only the image settings, and never the eHDR ones.
     std::vector<ProfilePropertyRequest> requests = profilePropertyRequests(profile, ControlMode::isp, false);
     PropertyReader read = [bralix, ipAddress, port](ProfilePropertyRequest request) {
-        return readBralixProperty(bralix, ipAddress, port, std::move(request));
+        return readBralixProperty(bralix, ipAddress, port, request);
     };
     auto check = readBackProfile(std::move(requests), std::move(read));
     UntakenProfileProperties untaken = co_await std::move(check);

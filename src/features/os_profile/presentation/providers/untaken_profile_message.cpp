@@ -23,7 +23,7 @@ QString UntakenProfileMessage::label(const PropertyIdentifier& id) {
         if (id.uvc() == UvcPropertyId::exposureMode) return QStringLiteral("Exposure Mode");
         if (id.uvc() == UvcPropertyId::whiteBalanceMode) return QStringLiteral("White Balance Mode");
     }
-    const QString name = PropertyDisplayConfig::standard().getDisplayName(id);
+    QString name = PropertyDisplayConfig::standard().getDisplayName(id);
     if (id.isIsp()) {
         switch (id.isp()) {
             case IspPropertyId::ehdrExposureMinNumber:
