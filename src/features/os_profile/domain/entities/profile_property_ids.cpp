@@ -36,7 +36,7 @@ bool controlledByUvcAutoMode(UvcPropertyId id, const UVCProfileSettings& s) {
     }
 }
 
-std::vector<qint64> ispValues(const ISPProfileSettings& s) {
+std::vector<qint64> askedIspValues(const ISPProfileSettings& s) {
     return {s.brightness,
             s.contrast,
             s.saturation,
@@ -65,7 +65,7 @@ std::vector<qint64> ispValues(const ISPProfileSettings& s) {
             s.eHDRRatioMax};
 }
 
-std::vector<qint64> uvcValues(const UVCProfileSettings& s) {
+std::vector<qint64> askedUvcValues(const UVCProfileSettings& s) {
     return {s.brightness,
             s.contrast,
             s.saturation,
@@ -86,12 +86,12 @@ bool isUvcModeMember(UvcPropertyId id) {
     return id == UvcPropertyId::exposureMode || id == UvcPropertyId::whiteBalanceMode;
 }
 
-bool insideRange(qint64 value, const std::optional<PropertyRange>& range) {
+bool insideReportedRange(qint64 value, const std::optional<PropertyRange>& range) {
     return !range || (value >= range->min && value <= range->max);
 }
 
 // Equal on the property's own scale: a camera may round a value to its step.
-bool sameOnScale(qint64 asked, qint64 held, const std::optional<PropertyRange>& range) {
+bool sameOnPropertyScale(qint64 asked, qint64 held, const std::optional<PropertyRange>& range) {
     const quint64 step = range && range->step > 1 ? static_cast<quint64>(range->step) : 1;
     // Unsigned, so that the distance between any two values is exact.
     const quint64 distance = asked > held ? static_cast<quint64>(asked) - static_cast<quint64>(held)
@@ -153,7 +153,7 @@ std::vector<ProfilePropertyRequest> profilePropertyRequests(const CompleteProfil
                                                             ControlMode family, bool withEhdr) {
     std::vector<ProfilePropertyRequest> requests;
     if (family == ControlMode::isp) {
-        const std::vector<qint64> values = ispValues(profile.ispSettings);
+        const std::vector<qint64> values = askedIspValues(profile.ispSettings);
         const auto& ids = profileIspPropertyIds();
         for (std::size_t i = 0; i < ids.size(); ++i) {
             if (isEHDRRelated(ids[i]) && !withEhdr) continue;
@@ -162,7 +162,7 @@ std::vector<ProfilePropertyRequest> profilePropertyRequests(const CompleteProfil
         }
         return requests;
     }
-    const std::vector<qint64> values = uvcValues(profile.uvcSettings);
+    const std::vector<qint64> values = askedUvcValues(profile.uvcSettings);
     const auto& ids = profileUvcPropertyIds();
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (controlledByUvcAutoMode(ids[i], profile.uvcSettings)) continue;
@@ -184,8 +184,8 @@ UntakenProfileProperties findUntakenProfileProperties(
             if (held != request.asked) untaken.push_back({request.id, request.asked, held, std::nullopt});
             continue;
         }
-        if (!sameOnScale(request.asked, reading->value, reading->range) ||
-            !insideRange(request.asked, reading->range)) {
+        if (!sameOnPropertyScale(request.asked, reading->value, reading->range) ||
+            !insideReportedRange(request.asked, reading->range)) {
             untaken.push_back({request.id, request.asked, reading->value, reading->range});
         }
     }
