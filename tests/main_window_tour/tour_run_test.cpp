@@ -534,6 +534,20 @@ TEST_F(TourRunTest, TheVersionsAreAtTheTopOfTheRunsLog) {
     EXPECT_FALSE(appLog().contains(QStringLiteral("Regular version check"))) << "About was not opened";
 }
 
+// A profile file made for other ranges, imported and activated: the scene waits for the amber warning
+// in the window; the log names the profile, the camera and each value the camera did not take, once.
+TEST_F(TourRunTest, AProfileForOtherRangesWarnsInTheWindowAndOnceInTheLog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("profile-other-ranges"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("Profile \"Other ranges\" activated on ")), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "Profile \"Other ranges\" activated on HZC-AR0234-C, but the camera did not take every value: "
+        "Brightness: 500 asked, 0 held (range -10 to 10); Contrast: -300 asked, 0 held (range -10 to 10); "
+        "Saturation: 100000 asked, 16 held (range 0-60)")));
+}
+
 // Recordings that go wrong say so, in the window and once in the log: Record pressed at once after
 // Play records (the rate is not known yet), a slow encoder's missing frames are named beside the
 // saved file, and a recording whose folder was deleted is reported lost, not saved.

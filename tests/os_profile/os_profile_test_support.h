@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <vector>
 
@@ -26,6 +27,17 @@
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
 #include "support/test_support.h"
+
+namespace zv {
+
+// Failures name the property and the values instead of the record's bytes.
+inline void PrintTo(const UntakenProfileProperty& p, std::ostream* os) {
+    *os << p.id.toString().toStdString() << ": " << p.asked << " asked, " << p.held << " held";
+    if (p.range)
+        *os << " (range " << p.range->min << ".." << p.range->max << " step " << p.range->step << ")";
+}
+
+}  // namespace zv
 
 namespace zv::test {
 
@@ -195,14 +207,19 @@ public:
     std::optional<QString> activateError;
     std::optional<QString> saveOspError;
     std::function<void()> duringSaveOsp;
+    // What every activation reports the camera did not take.
+    UntakenProfileProperties untaken;
 
-    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
-                                      std::optional<ProfileLocalSessionContext>) override {
+    QCoro::Task<UntakenProfileProperties> activateProfile(
+        std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+        std::optional<ProfileLocalSessionContext>) override {
         calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") +
                      camera->displayName());
         auto pause = delay(1);
         co_await std::move(pause);
         if (activateError) throw PlainException(*activateError);
+        UntakenProfileProperties copy = untaken;
+        co_return copy;
     }
     QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity>,
                                                 std::optional<ProfileLocalSessionContext>) override {

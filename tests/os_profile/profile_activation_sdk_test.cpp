@@ -86,6 +86,11 @@ CompleteProfile dayProfile() {
     return p;
 }
 
+// An activation whose outcome counts only as success or failure.
+QCoro::Task<void> activationOutcome(QCoro::Task<UntakenProfileProperties> activation) {
+    co_await std::move(activation);
+}
+
 class ProfileActivationSdkTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,8 +186,9 @@ TEST_F(ProfileActivationSdkTest, FailuresCloseWhatWasOpenedAndNameTheStep) {
     };
     auto activateOn = [](const char* name, const char* path) {
         return [name, path](ProfileActivationRepository& r) {
-            return r.activateProfile(std::make_shared<const ProfileCameraContext>(localContext(name, path)),
-                                     dayProfile(), std::nullopt);
+            return activationOutcome(
+                r.activateProfile(std::make_shared<const ProfileCameraContext>(localContext(name, path)),
+                                  dayProfile(), std::nullopt));
         };
     };
     const std::vector<Case> cases{
@@ -210,7 +216,8 @@ TEST_F(ProfileActivationSdkTest, FailuresCloseWhatWasOpenedAndNameTheStep) {
              c.supportedFormats = {{"YUY2", 64, 48, 30}};
              CompleteProfile p = dayProfile();
              p.cameraProfile = {64, 48, 60, QStringLiteral("yuy2")};
-             return r.activateProfile(std::make_shared<const ProfileCameraContext>(c), p, std::nullopt);
+             return activationOutcome(
+                 r.activateProfile(std::make_shared<const ProfileCameraContext>(c), p, std::nullopt));
          },
          "Exception: Profile format is not supported by MAIN-CAM-C: 64x48 @ 60fps (yuy2)",
          {}},
@@ -231,6 +238,89 @@ TEST_F(ProfileActivationSdkTest, FailuresCloseWhatWasOpenedAndNameTheStep) {
         EXPECT_EQ(writes(), c.writes);
         EXPECT_EQ(liveHandles(), 1);
     }
+}
+
+// After the write the camera's own values decide: a value outside its range or between its steps
+// is refused and named with what the camera holds and its range; what an automatic mode the profile
+// turns on controls is not compared; a profile the camera takes whole names nothing. Read through
+// the handle each road writes with: the main session's, a temporary one, a lent one (the grid's).
+TEST_F(ProfileActivationSdkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHolds) {
+    auto main = std::make_shared<const ProfileCameraContext>(localContext("MAIN-CAM-C", "/dev/video0"));
+    // The camera's own values, as its on-sensor profile reads them: a profile it takes whole.
+    CompleteProfile base = test::await(repository().loadOspProfile(main, std::nullopt));
+    base.profileName = QStringLiteral("Imported");
+    ASSERT_EQ(base.ispSettings.exposureMode, 1) << "the camera starts in auto exposure";
+    using I = IspPropertyId;
+    const PropertyRange saturationRange{0, 60, 1, 16};
+    struct Case {
+        const char* what;
+        std::function<void(CompleteProfile&)> change;
+        UntakenProfileProperties untaken;
+    };
+    const std::vector<Case> cases{
+        {"taken whole", [](CompleteProfile&) {}, {}},
+        {"out of range",
+         [](CompleteProfile& p) {
+             p.ispSettings.saturation = 100000;
+             p.ispSettings.brightness = 50;
+             p.ispSettings.contrast = -4;
+         },
+         {{I::brightness, 50, 0, PropertyRange{-10, 10, 1, 0}},
+          {I::saturation, 100000, 16, saturationRange}}},
+        {"beyond the int range: refused, not wrapped into it",
+         [](CompleteProfile& p) { p.ispSettings.saturation = 4294967326LL; },
+         {{I::saturation, 4294967326LL, 16, saturationRange}}},
+        {"in range but between the steps",
+         [](CompleteProfile& p) {
+             p.ispSettings.whiteBalanceMode = 0;
+             p.ispSettings.whiteBalanceTemperature = 7050;
+         },
+         {{I::whiteBalanceTemperature, 7050, 5000, PropertyRange{2300, 7500, 100, 5000}}}},
+        {"auto exposure and auto white balance leave out what they control",
+         [](CompleteProfile& p) {
+             p.ispSettings.exposureMode = 1;
+             p.ispSettings.exposureTime = 50000;
+             p.ispSettings.exposureGain = 500;
+             p.ispSettings.whiteBalanceMode = 1;
+             p.ispSettings.whiteBalanceTemperature = 1;
+         },
+         {}},
+        {"automatic gain leaves out the gain only",
+         [](CompleteProfile& p) {
+             p.ispSettings.exposureMode = 2;
+             p.ispSettings.exposureTime = 50000;
+             p.ispSettings.exposureGain = 500;
+         },
+         {{I::exposureTime, 50000, 8000, PropertyRange{1, 33000, 1, 8000}}}},
+        {"a UVC profile is compared in its own family",
+         [](CompleteProfile& p) {
+             p.controlMode = ControlMode::uvc;
+             p.ispSettings.saturation = 100000;
+             p.uvcSettings.saturation = 500;
+             p.uvcSettings.exposureTime = 99999;  // auto exposure: left out, with the gain
+             p.uvcSettings.exposureGain = 999;
+         },
+         {{UvcPropertyId::saturation, 500, 56, PropertyRange{0, 100, 1, 56}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::await(repository().activateProfile(main, base, std::nullopt));
+        CompleteProfile asked = base;
+        c.change(asked);
+        EXPECT_EQ(test::await(repository().activateProfile(main, asked, std::nullopt)), c.untaken);
+    }
+
+    CompleteProfile outOfRange = base;
+    outOfRange.ispSettings.saturation = 100000;
+    const UntakenProfileProperties untaken{{I::saturation, 100000, 16, saturationRange}};
+    auto spare = std::make_shared<const ProfileCameraContext>(localContext("SPARE-CAM-C", "/dev/video6"));
+    EXPECT_EQ(test::await(repository().activateProfile(spare, outOfRange, std::nullopt)), untaken);
+    EXPECT_EQ(liveHandles(), 1) << "the temporary handle is closed after the reads";
+    const auto& session = container->read(localCameraMainSessionStoreProvider).mainLocalSession->session();
+    EXPECT_EQ(test::await(repository().activateProfile(
+                  std::make_shared<const DiscoveredLocalCamera>("MAIN-CAM-C", "/dev/video0"), outOfRange,
+                  ProfileLocalSessionContext::fromLocalCameraSession(session))),
+              untaken);
 }
 
 TEST_F(ProfileActivationSdkTest, OnSensorProfileKeepsWhatTheCameraRanWhenSaved) {

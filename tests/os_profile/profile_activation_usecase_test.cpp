@@ -12,6 +12,7 @@
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/bralix/di/bralix_repository_providers.h"
+#include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
@@ -122,6 +123,8 @@ TEST_F(ProfileActivationUseCaseTest, AppliesFormatThenProfileThenRereadsAndAnnou
     PropertyEventLog propertyEvents(*bus);
     properties->failing = {IspPropertyId::gamma};
     properties->values[IspPropertyId::brightness] = PropertyValue{7, std::nullopt};
+    const UntakenProfileProperties untaken{{IspPropertyId::contrast, 40, 10, PropertyRange{0, 20, 1, 10}}};
+    activation->untaken = untaken;
     const ProfileCameraContext context = networkContext("127.0.0.2", 8080, false);
 
     const std::optional<ProfileActivationResult> result =
@@ -132,6 +135,7 @@ TEST_F(ProfileActivationUseCaseTest, AppliesFormatThenProfileThenRereadsAndAnnou
     EXPECT_EQ(result->updatedContext.currentFormat, (CameraProfile{1280, 720, 30, "NV12"}));
     EXPECT_EQ(result->context, context);
     EXPECT_FALSE(result->previewRestarted);
+    EXPECT_EQ(result->untakenProperties, untaken) << "what the camera did not take travels with the result";
 
     // A network camera never gets the eHDR properties; all reads are in flight together.
     EXPECT_EQ(properties->reads.size(), 21);
@@ -150,6 +154,7 @@ TEST_F(ProfileActivationUseCaseTest, AppliesFormatThenProfileThenRereadsAndAnnou
     const auto activated = profileEvents.of<ProfileActivatedEvent>();
     ASSERT_EQ(activated.size(), 1u);
     EXPECT_EQ(activated[0]->activatedIndex(), 0);
+    EXPECT_EQ(activated[0]->result().untakenProperties, untaken);
     EXPECT_EQ(activated[0]->collection().profiles.size(), 2);
     EXPECT_TRUE(activated[0]->toString().startsWith(
         "ProfileActivatedEvent(device: bralix-01, activatedIndex: 0, camera: 127.0.0.2, timestamp: "));
@@ -348,6 +353,75 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
     EXPECT_TRUE(
         failed[0]->error().startsWith("Exception: Failed to activate image processing for \"Night\": "))
         << failed[0]->error().toStdString();
+}
+
+// The network road reads each image setting and its range back after the camera applied the
+// profile: refused values are named with what the camera holds; what an automatic mode the profile
+// turns on controls is left out; a profile the camera takes whole names nothing. The grid's road
+// (a discovered camera record) reads the same.
+TEST(ProfileActivationNetworkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHolds) {
+    test::BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
+    ProviderContainer container;
+    container.overrideWith(quorbelDeviceDatasourceProvider,
+                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+    ProfileActivationRepository& repository = container.read(profileActivationRepositoryProvider);
+    auto context = std::make_shared<const ProfileCameraContext>(
+        networkContext(camera->address(), camera->httpPort(), false));
+    // The camera's own settings, as its on-sensor profile reads them: a profile it takes whole.
+    CompleteProfile base = test::await(repository.loadOspProfile(context, std::nullopt));
+    ASSERT_EQ(base.ispSettings.exposureMode, 1) << "the camera starts in auto exposure";
+    using I = IspPropertyId;
+    struct Case {
+        const char* what;
+        std::function<void(CompleteProfile&)> change;
+        UntakenProfileProperties untaken;
+    };
+    const std::vector<Case> cases{
+        {"taken whole", [](CompleteProfile&) {}, {}},
+        {"out of range",
+         [](CompleteProfile& p) {
+             p.ispSettings.saturation = 100000;
+             p.ispSettings.contrast = 70;
+         },
+         {{I::saturation, 100000, 50, PropertyRange{0, 100, 1, 50}}}},
+        {"in range but between the steps",
+         [](CompleteProfile& p) {
+             p.ispSettings.whiteBalanceMode = 0;
+             p.ispSettings.whiteBalanceTemperature = 6025;
+         },
+         {{I::whiteBalanceTemperature, 6025, 5000, PropertyRange{2800, 6500, 50, 5000}}}},
+        {"auto exposure and auto white balance leave out what they control",
+         [](CompleteProfile& p) {
+             p.ispSettings.exposureTime = 99999999;
+             p.ispSettings.exposureGain = 5;
+             p.ispSettings.whiteBalanceMode = 1;
+             p.ispSettings.whiteBalanceTemperature = 1;
+         },
+         {}},
+        {"automatic gain leaves out the gain only",
+         [](CompleteProfile& p) {
+             p.ispSettings.exposureMode = 2;
+             p.ispSettings.exposureTime = 40000;
+             p.ispSettings.exposureGain = 5;
+         },
+         {{I::exposureTime, 40000, 10000, PropertyRange{10, 33333, 1, 10000}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::await(repository.activateProfile(context, base, std::nullopt));
+        CompleteProfile asked = base;
+        c.change(asked);
+        EXPECT_EQ(test::await(repository.activateProfile(context, asked, std::nullopt)), c.untaken);
+    }
+
+    CompleteProfile outOfRange = base;
+    outOfRange.ispSettings.saturation = 100000;
+    auto record = std::make_shared<const BralixEntity>(BralixEntityFields{
+        .ip = camera->address(), .deviceName = QStringLiteral("bralix-01"), .port = camera->httpPort()});
+    EXPECT_EQ(test::await(repository.activateProfile(record, outOfRange, std::nullopt)),
+              (UntakenProfileProperties{{I::saturation, 100000, 50, PropertyRange{0, 100, 1, 50}}}));
 }
 
 // A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before

@@ -15,6 +15,7 @@
 #include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "profile_notifier_fixture.h"
+#include "support/log_capture.h"
 
 namespace zv {
 namespace {
@@ -100,6 +101,50 @@ TEST_F(ProfilePanelTest, SuccessMessageShowsOncePerAppearance) {
 
     child<ThemedTextButton>("osProfileActivateButton")->click();
     ASSERT_TRUE(test::waitUntil([&] { return messenger->queuedCount() == 1; }));
+}
+
+// A profile the camera did not take whole: an amber snack bar that names each value with what the
+// camera holds (as the property panel names it), no success, and one warning line in the log. The
+// same profile taken whole the next time is a success again.
+TEST_F(ProfilePanelTest, AProfileTheCameraDidNotTakeWholeIsAWarningNamingEachValue) {
+    store("lobby", {profile("Day")});
+    select("127.0.0.2", "lobby");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileActivateButton"); }));
+    activation->untaken = {{IspPropertyId::saturation, 100000, 16, PropertyRange{0, 60, 1, 16}},
+                           {IspPropertyId::brightness, 500, 0, PropertyRange{-10, 10, 1, 0}},
+                           {UvcPropertyId::exposureMode, 1, 0, std::nullopt},
+                           {IspPropertyId::ehdrRatioMax, 300, 64, PropertyRange{1, 128, 1, 64}}};
+    test::LogCapture logs;
+    auto* messenger = SnackbarMessenger::of(content);
+    child<ThemedTextButton>("osProfileActivateButton")->click();
+    const QString lines = QStringLiteral(
+        "Saturation: 100000 asked, 16 held (range 0-60)\n"
+        "Brightness: 500 asked, 0 held (range -10 to 10)\n"
+        "Exposure Mode: 1 asked, 0 held\n"
+        "eHDR Ratio max: 300 asked, 64 held (range 1-128)");
+    const QString expected = "Profile activated, but the camera did not take every value:\n" + lines;
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == expected; }))
+        << messenger->currentMessage().toStdString();
+    EXPECT_EQ(messenger->currentBackground(), SnackbarService::warningColor);
+    EXPECT_FALSE(state().successMessage);
+    EXPECT_EQ(container.read(propertyControlModeProvider).state(), ControlMode::isp)
+        << "the profile's control mode is set all the same";
+    const auto warnings = logs.withPrefix(QStringLiteral("Profile \"Day\" activated on "));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::warning);
+    EXPECT_EQ(warnings[0].message,
+              "Profile \"Day\" activated on lobby (127.0.0.2), but the camera did not take "
+              "every value: " +
+                  QString(lines).replace('\n', QStringLiteral("; ")));
+
+    activation->untaken.clear();
+    child<ThemedTextButton>("osProfileActivateButton")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return state().successMessage.has_value(); }));
+    EXPECT_EQ(*state().successMessage, "Profile activated successfully");
+    EXPECT_FALSE(state().warningMessage);
+    EXPECT_EQ(messenger->queuedCount(), 1) << "the green snack bar follows the warning";
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Profile \"Day\" activated on ")).size(), 1u);
 }
 
 TEST_F(ProfilePanelTest, RenameInPlaceKeepsTwentyCharactersAndIgnoresEmptyOrUnchangedNames) {
@@ -196,6 +241,9 @@ TEST_F(ProfilePanelTest, ActivityLogNamesTheProfileOfEachEvent) {
     container.read(osProfileUserEventLogBridgeProvider);
     auto& bus = container.read(eventBusProvider);
     const ProfileCollection two{"lobby", {profile("Day"), profile("Night")}, 1};
+    ProfileActivationResult partlyTaken;
+    partlyTaken.untakenProperties = {{IspPropertyId::saturation, 100000, 16, PropertyRange{0, 60, 1, 16}},
+                                     {IspPropertyId::exposureGain, 90, 64, PropertyRange{1, 64, 1, 2}}};
     const struct {
         std::shared_ptr<const ProfileEvent> event;
         const char* title;
@@ -214,6 +262,10 @@ TEST_F(ProfilePanelTest, ActivityLogNamesTheProfileOfEachEvent) {
          "profile 4 is now the default profile.", "lobby", UserEventLogSeverity::info},
         {std::make_shared<ProfileActivatedEvent>("lobby", 0, two, ProfileActivationResult{}),
          "Profile activated", "Day was applied to the camera.", "lobby", UserEventLogSeverity::info},
+        {std::make_shared<ProfileActivatedEvent>("lobby", 0, two, partlyTaken), "Profile activated",
+         "Day was activated, but the camera did not take every value.",
+         "Saturation: 100000 asked, 16 held (range 0-60); Gain: 90 asked, 64 held (range 1-64)",
+         UserEventLogSeverity::warning},
         {std::make_shared<CurrentSettingsSavedAsProfileEvent>("lobby", 1, two), "Profile saved",
          "Current settings were saved to Night.", "lobby", UserEventLogSeverity::info},
         {std::make_shared<ProfileOperationFailedEvent>(

@@ -162,11 +162,12 @@ public:
     std::optional<QString> loadError;
     QStringList calls;
 
-    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
-                                      std::optional<ProfileLocalSessionContext>) override {
+    QCoro::Task<UntakenProfileProperties> activateProfile(
+        std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+        std::optional<ProfileLocalSessionContext>) override {
         calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") +
                      camera->displayName());
-        co_return;
+        co_return UntakenProfileProperties{};
     }
     QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity> camera,
                                                 std::optional<ProfileLocalSessionContext>) override {

@@ -85,8 +85,9 @@ class AssignOspProfiles final : public ProfileActivationRepository {
 public:
     CompleteProfile ospProfile;
     std::vector<std::optional<ProfileLocalSessionContext>> contexts;
-    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity>, CompleteProfile,
-                                      std::optional<ProfileLocalSessionContext>) override {
+    QCoro::Task<UntakenProfileProperties> activateProfile(
+        std::shared_ptr<const CameraIdentity>, CompleteProfile,
+        std::optional<ProfileLocalSessionContext>) override {
         throw StateError("unused");
     }
     QCoro::Task<CompleteProfile> loadOspProfile(

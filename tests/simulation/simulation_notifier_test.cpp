@@ -263,6 +263,36 @@ TEST_F(SimulationNotifierTest, EventsReplaceTheirSlotWithTheMessageAndEndBusy) {
     EXPECT_EQ(remembered->configType, SimulationConfigType::profile);
 }
 
+// A slot started on a camera that did not take all of the slot's profile: the grid warns, naming the
+// slot, the profile and each value with what the camera holds, and the log has one warning line. A
+// start whose profile was taken whole warns of nothing.
+TEST_F(SimulationNotifierTest, AStartedSlotWhoseCameraDidNotTakeItsWholeProfileWarns) {
+    test::LogCapture logs;
+    const ReadySimulationSlot ready(2, simUsbCamera(QStringLiteral("/dev/video2")),
+                                    simProfileConfig(64, 48, 30, QStringLiteral("YUY2")));
+    const UntakenProfileProperties untaken{
+        {IspPropertyId::saturation, 100000, 16, PropertyRange{0, 60, 1, 16}},
+        {IspPropertyId::whiteBalanceTemperature, 7050, 5000, PropertyRange{2300, 7500, 100, 5000}}};
+    bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(ready.toStreaming(), untaken));
+    settle();
+    const QString lines = QStringLiteral(
+        "Saturation: 100000 asked, 16 held (range 0-60)\nCCT: 7050 asked, 5000 held (range 2300-7500)");
+    EXPECT_EQ(notifier->state().warning(),
+              "Slot 3: profile \"Road\" activated, but the camera did not take every value:\n" + lines);
+    EXPECT_EQ(notifier->state().slotList().at(2)->status(), SimulationSlotStatus::streaming);
+    const auto warnings = logs.withPrefix(QStringLiteral("Profile \"Road\" activated on "));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::warning);
+    EXPECT_EQ(warnings[0].message,
+              "Profile \"Road\" activated on CAM-A-C, but the camera did not take every value: " +
+                  QString(lines).replace('\n', QStringLiteral("; ")));
+
+    bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(ready.toStreaming()));
+    settle();
+    EXPECT_FALSE(notifier->state().warning());
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Profile \"Road\" activated on ")).size(), 1u);
+}
+
 TEST_F(SimulationNotifierTest, OutOfRangeEventIsDroppedAndAFailureKeepsEverySlot) {
     place(readySlot(1, simUsbCamera(QStringLiteral("/dev/video1"))));
     const SimulationSlotList before = notifier->state().slotList();

@@ -123,5 +123,23 @@ TEST(SimulationPageTest, EachNewGridErrorShowsAsARedSnackBar) {
     EXPECT_TRUE(rig.page->grid()->slotWidget(1)->failureText().isEmpty());
 }
 
+// A slot started on a camera that did not take all of its profile: an amber snack bar naming the slot,
+// the profile and each value.
+TEST(SimulationPageTest, ASlotProfileNotTakenWholeShowsAsAnAmberSnackBar) {
+    PageRig rig;
+    const ReadySimulationSlot ready(1, test::simUsbCamera(QStringLiteral("/dev/video2")),
+                                    test::simProfileConfig(64, 48, 30, QStringLiteral("YUY2")));
+    EventBus::instance().publish(std::make_shared<const SimulationSlotStreamingStartedEvent>(
+        ready.toStreaming(),
+        UntakenProfileProperties{{IspPropertyId::saturation, 100000, 16, PropertyRange{0, 60, 1, 16}}}));
+    auto* messenger = SnackbarMessenger::of(rig.page.get());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return messenger->currentMessage() ==
+               "Slot 2: profile \"Road\" activated, but the camera did not take every value:\n"
+               "Saturation: 100000 asked, 16 held (range 0-60)";
+    })) << messenger->currentMessage().toStdString();
+    EXPECT_EQ(messenger->currentBackground(), SnackbarService::warningColor);
+}
+
 }  // namespace
 }  // namespace zv

@@ -181,13 +181,18 @@ class StreamProfiles final : public ProfileActivationRepository {
 public:
     StreamProfiles(QStringList& log, StreamScript& script) : log_(log), script_(script) {}
     std::vector<std::optional<ProfileLocalSessionContext>> contexts;
+    // What every activation reports the camera did not take.
+    UntakenProfileProperties untaken;
 
-    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity>, CompleteProfile profile,
-                                      std::optional<ProfileLocalSessionContext> localSession) override {
+    QCoro::Task<UntakenProfileProperties> activateProfile(
+        std::shared_ptr<const CameraIdentity>, CompleteProfile profile,
+        std::optional<ProfileLocalSessionContext> localSession) override {
         contexts.push_back(localSession);
         auto run = script_.run(log_, QStringLiteral("activateProfile"),
                                QStringLiteral("activateProfile(%1)").arg(profile.profileName));
         co_await std::move(run);
+        UntakenProfileProperties copy = untaken;
+        co_return copy;
     }
     QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity>,
                                                 std::optional<ProfileLocalSessionContext>) override {

@@ -110,6 +110,23 @@ TEST_F(SimulationSlotStartTest, LocalStartTakesTextureSdkWorkerAndProfileInThatO
     EXPECT_EQ(rig.profiles.contexts[0]->handle, ZnCameraHandle{7});
 }
 
+// What the camera of a slot did not take of the slot's profile travels with the slot's start, on a
+// local and on a network camera; a profile taken whole adds nothing.
+TEST_F(SimulationSlotStartTest, TheValuesACameraDidNotTakeOfTheSlotsProfileTravelWithTheStart) {
+    const UntakenProfileProperties untaken{
+        {IspPropertyId::saturation, 100000, 16, PropertyRange{0, 60, 1, 16}}};
+    rig.profiles.untaken = untaken;
+    startAndSettle(ready(0, putLocal(0, kPath0, 7), simProfileConfig(64, 48, 30, "YUY2")));
+    startAndSettle(ready(3, putBralix(3, false), simProfileConfig(1280, 720, 30, "NV12")));
+    rig.profiles.untaken.clear();
+    startAndSettle(ready(1, putLocal(1, kPath1, 8), simProfileConfig(64, 48, 30, "YUY2")));
+    EXPECT_EQ(rig.events.texts, (QStringList{"started 0", "started 3", "started 1"}));
+    ASSERT_EQ(rig.events.started.size(), 3u);
+    EXPECT_EQ(rig.events.started[0]->untakenProfileProperties(), untaken);
+    EXPECT_EQ(rig.events.started[1]->untakenProfileProperties(), untaken);
+    EXPECT_TRUE(rig.events.started[2]->untakenProfileProperties().empty());
+}
+
 // One slot, two numberings: the developer log carries the slot's index from 0, the activity log
 // names the slot as the grid shows it, from 1. A failed start and a good one on the first slot.
 TEST_F(SimulationSlotStartTest, LogsCarryTheSlotIndexFromZeroWhileTheActivityLogCountsFromOne) {

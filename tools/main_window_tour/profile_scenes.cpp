@@ -21,6 +21,28 @@ QList<Scene> profileScenes() {
              "click:osProfileActivateButton;until:snackbar-text=Profile activated successfully;"
              "shot:profile-activated;hover:camera-preview-viewport=Stop;wait:2000;"
              "shot:profile-activated-streaming")},
+        {QStringLiteral("profile-other-ranges"),
+         QStringLiteral(
+             "A profile file made for a camera with other ranges (Saturation 100000 where the USB camera "
+             "takes 0-60, Brightness and Contrast far outside theirs) imported and activated on the "
+             "streaming USB camera: an amber warning names each value asked and held with the camera's "
+             "range, the Control Mode panel shows the camera's own values"),
+         QStringLiteral(
+             "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
+             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
+             "until:fpsDisplayText=FPS: ;fixture:tour-other-ranges-profile.json;"
+             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
+             "until:filePickerList;pick:filePickerList=tour-other-ranges-profile.json;"
+             "click:filePickerActionButton;until:snackbar-text=Profile \"Other ranges\" imported "
+             "successfully;"
+             "tab:Settings;wait:800;shot:other-ranges-imported;"
+             "click:osProfileActivateButton;"
+             "until:snackbar-text=Profile activated, but the camera did not take every value:;"
+             "shot:other-ranges-warning;"
+             "click:workspace-panel-toggle:ospProfile;click:workspace-panel-toggle:localProfile;"
+             "click:workspace-panel-toggle:cameraFormat;scroll:propertyControl[Contrast]>propertyLabel;wait:"
+             "1000;"
+             "shot:other-ranges-controls")},
     };
 }
 

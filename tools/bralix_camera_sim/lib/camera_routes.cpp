@@ -494,8 +494,10 @@ RouteAnswer runRoute(SimCamera& camera, const RouteMatch& match, RequestRecord& 
                 const auto v = isp->find(profileKey);
                 if (!setting || !setting->supported || v == isp->end() || !v->is_number_integer()) continue;
                 const qint64 value = v->get<qint64>();
-                // Values the camera cannot take are skipped; the rest still apply.
-                if (value >= setting->min && value <= setting->max) setting->value = int(value);
+                // Values the camera cannot take (outside the range or between its steps) are skipped;
+                // the rest still apply.
+                const bool onStep = setting->step <= 1 || (value - setting->min) % setting->step == 0;
+                if (value >= setting->min && value <= setting->max && onStep) setting->value = int(value);
             }
         }
         return empty();

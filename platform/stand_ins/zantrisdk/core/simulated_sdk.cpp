@@ -163,7 +163,10 @@ std::string pixelFormatName(int code) {
     return std::string(name.empty() ? zv::media::pixelFormatName(zv::media::pixel::none) : name);
 }
 
-bool inRange(const SimProperty& p, int v) { return v >= p.min && v <= p.max && (v - p.min) % p.step == 0; }
+// Wide, so that a profile's value beyond the int range is refused rather than wrapped into it.
+bool inRange(const SimProperty& p, std::int64_t v) {
+    return v >= p.min && v <= p.max && (v - p.min) % p.step == 0;
+}
 
 // Route files: a map with a non-empty "routes" list whose entries name a "source" and a "sink".
 int checkRoutes(const YAML::Node& root, int& count) {
@@ -1342,8 +1345,8 @@ int SimulatedSdk::applyProfile(int camera, const std::string& text) {
         for (const auto& [key, id] : ispProfileKeys()) {
             auto it = cs.isp.find(id);
             if (it == cs.isp.end() || !isp.contains(key) || !isp.at(key).is_number_integer()) continue;
-            const int v = isp.at(key).get<int>();
-            if (inRange(it->second.limits, v)) it->second.value = v;
+            const std::int64_t v = isp.at(key).get<std::int64_t>();
+            if (inRange(it->second.limits, v)) it->second.value = static_cast<int>(v);
         }
     }
     if (profile.contains("UVCProfiles") && profile.at("UVCProfiles").is_object()) {
@@ -1351,11 +1354,12 @@ int SimulatedSdk::applyProfile(int camera, const std::string& text) {
         for (const UvcKey& k : uvcProfileKeys()) {
             auto it = cs.uvc.find(k.id);
             if (it == cs.uvc.end() || !uvc.contains(k.key) || !uvc.at(k.key).is_number_integer()) continue;
-            const int v = uvc.at(k.key).get<int>();
+            const std::int64_t v = uvc.at(k.key).get<std::int64_t>();
             if (k.isMode) {
-                if ((v == 0 || v == 1) && (v == 0 || it->second.limits.autoCapable)) it->second.flag = v;
+                if ((v == 0 || v == 1) && (v == 0 || it->second.limits.autoCapable))
+                    it->second.flag = static_cast<int>(v);
             } else if (inRange(it->second.limits, v)) {
-                it->second.value = v;
+                it->second.value = static_cast<int>(v);
             }
         }
     }

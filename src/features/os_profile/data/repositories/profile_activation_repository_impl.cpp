@@ -13,6 +13,8 @@
 #include "core/utils/app_logger.h"
 #include "core/utils/bounded_json.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
+#include "features/bralix/data/dto/isp_setting_dto.h"
+#include "features/bralix/data/dto/isp_setting_range_dto.h"
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/services/local_camera_handle_lease.h"
@@ -20,14 +22,22 @@
 #include "features/local_camera/domain/services/camera_utils.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/os_profile/data/dto/profile_dto.h"
+#include "features/os_profile/domain/entities/profile_property_ids.h"
+#include "features/property_controls/data/datasources/isp_property_data_source_impl.h"
+#include "features/property_controls/data/datasources/uvc_property_data_source_impl.h"
+#include "features/property_controls/data/mappers/bralix_property_mapper.h"
+#include "features/property_controls/data/services/sdk_result_handler.h"
 
 namespace zv {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-// Every handle action gives a text; actions without a result give an empty one.
-using HandleAction = std::function<QCoro::Task<QString>(ZnCameraHandle)>;
+// What an operation does with a local camera's handle, and what it gives.
+template <class T>
+using HandleAction = std::function<QCoro::Task<T>(ZnCameraHandle)>;
+using PropertyReader =
+    std::function<QCoro::Task<std::optional<ProfilePropertyReading>>(ProfilePropertyRequest)>;
 
 const QString& activationTag() { return ProfileActivationRepositoryImpl::kLogTag; }
 
@@ -98,8 +108,9 @@ void logTemporaryHandleStep(const QString& step, ZnCameraHandle handle, const st
 
 // The gateway (like the Bralix data source and the session store below) is whole-run: it outlives every
 // operation, which holds only its address.
-QCoro::Task<QString> withTemporaryLocalCameraHandle(QuorbelDeviceDatasource* gateway, QString devicePath,
-                                                    HandleAction action) {
+template <class T>
+QCoro::Task<T> withTemporaryLocalCameraHandle(QuorbelDeviceDatasource* gateway, QString devicePath,
+                                              HandleAction<T> action) {
     auto discover = gateway->discoverDevices();
     const QStringList texts = co_await std::move(discover);
     const std::optional<int> index = CameraUtils::findCameraIndexByDevicePath(devicePath, texts);
@@ -115,7 +126,7 @@ QCoro::Task<QString> withTemporaryLocalCameraHandle(QuorbelDeviceDatasource* gat
     }
     LocalCameraHandleLease lease(*gateway, handle, logTemporaryHandleStep);
     std::exception_ptr failure;
-    QString result;
+    T result{};
     try {
         auto open = gateway->openCamera(handle);
         co_await std::move(open);
@@ -130,18 +141,20 @@ QCoro::Task<QString> withTemporaryLocalCameraHandle(QuorbelDeviceDatasource* gat
     co_return result;
 }
 
-QCoro::Task<QString> runActionOnHandle(HandleAction action, ZnCameraHandle handle) {
+template <class T>
+QCoro::Task<T> runActionOnHandle(HandleAction<T> action, ZnCameraHandle handle) {
     auto run = action(handle);
-    QString result = co_await std::move(run);
+    T result = co_await std::move(run);
     co_return result;
 }
 
 // Not a coroutine: what it reads by reference is read before it returns.
-QCoro::Task<QString> withLocalCameraHandle(QuorbelDeviceDatasource* gateway,
-                                           const LocalCameraMainSessionStore& mainSessions,
-                                           const std::shared_ptr<const CameraIdentity>& camera,
-                                           HandleAction action,
-                                           std::optional<ProfileLocalSessionContext> localSession) {
+template <class T>
+QCoro::Task<T> withLocalCameraHandle(QuorbelDeviceDatasource* gateway,
+                                     const LocalCameraMainSessionStore& mainSessions,
+                                     const std::shared_ptr<const CameraIdentity>& camera,
+                                     HandleAction<T> action,
+                                     std::optional<ProfileLocalSessionContext> localSession) {
     if (localSession) return runActionOnHandle(std::move(action), localSession->handle);
     if (const auto* local = dynamic_cast<const LocalCamera*>(camera.get())) {
         return withTemporaryLocalCameraHandle(gateway, local->devicePath(), std::move(action));
@@ -172,8 +185,91 @@ void validateLocalProfileCompatibility(const ProfileCameraContext& context, cons
                                   wanted.pixelFormat));
 }
 
-QCoro::Task<QString> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle,
-                                             QString profileJson, QString profileName) {
+// The reads after an activation go through the property road's own time limit.
+const SdkResultHandler& readBackLimits() {
+    static const SdkResultHandler handler;
+    return handler;
+}
+
+// What a local camera holds of one property; nothing when it cannot be read (the camera lacks it).
+// A range that cannot be read leaves the value to be compared on its own.
+QCoro::Task<std::optional<ProfilePropertyReading>> readLocalProperty(QuorbelDeviceDatasource* gateway,
+                                                                     ZnCameraHandle handle,
+                                                                     ProfilePropertyRequest request) {
+    IspPropertyDataSourceImpl isp(*gateway, readBackLimits());
+    UvcPropertyDataSourceImpl uvc(*gateway, readBackLimits());
+    std::optional<ProfilePropertyReading> reading;
+    try {
+        auto read = request.id.isIsp() ? isp.getPropertyValue(handle, request.id.isp())
+                                       : uvc.getPropertyValue(handle, request.id.uvc());
+        const SdkPropertyValueDto value = co_await std::move(read);
+        reading = ProfilePropertyReading{value.value, propertyModeFromFlag(value.modeFlag)};
+    } catch (...) {
+        reading.reset();
+    }
+    if (!reading || request.isModeFlag) co_return reading;
+    try {
+        auto read = request.id.isIsp() ? isp.getPropertyRange(handle, request.id.isp())
+                                       : uvc.getPropertyRange(handle, request.id.uvc());
+        const SdkPropertyRangeDto range = co_await std::move(read);
+        reading->range = PropertyRange{range.min, range.max, range.step, range.defaultValue};
+    } catch (...) {
+        reading->range.reset();
+    }
+    co_return reading;
+}
+
+// The same for a network camera's image setting; one it reports as unsupported counts as unread.
+QCoro::Task<std::optional<ProfilePropertyReading>> readBralixProperty(BralixRemoteDataSource* bralix,
+                                                                      QString ipAddress, int port,
+                                                                      ProfilePropertyRequest request) {
+    const QString setting = BralixPropertyMapper::toSettingName(request.id.isp());
+    std::optional<ProfilePropertyReading> reading;
+    try {
+        auto read = bralix->getIspSetting(ipAddress, port, setting);
+        const IspSettingDto value = co_await std::move(read);
+        if (value.supported) {
+            const bool automatic = value.isAuto.value_or(false);
+            reading =
+                ProfilePropertyReading{value.value, automatic ? PropertyMode::auto_ : PropertyMode::manual};
+        }
+    } catch (...) {
+        reading.reset();
+    }
+    if (!reading) co_return reading;
+    try {
+        auto read = bralix->getIspSettingRange(ipAddress, port, setting);
+        const IspSettingRangeDto range = co_await std::move(read);
+        if (range.supported && range.min && range.max) {
+            reading->range = PropertyRange{*range.min, *range.max, range.step.value_or(1),
+                                           range.defaultValue.value_or(*range.min)};
+        }
+    } catch (...) {
+        reading->range.reset();
+    }
+    co_return reading;
+}
+
+// Reads every request back at once, then compares: what the camera holds decides, not what it
+// answered to the write, since a camera may refuse single values of a profile it accepted.
+QCoro::Task<UntakenProfileProperties> readBackProfile(std::vector<ProfilePropertyRequest> requests,
+                                                      PropertyReader read) {
+    std::vector<QCoro::Task<std::optional<ProfilePropertyReading>>> reads;
+    reads.reserve(requests.size());
+    for (const ProfilePropertyRequest& request : requests) reads.push_back(read(request));
+    std::vector<std::optional<ProfilePropertyReading>> readings;
+    readings.reserve(requests.size());
+    for (auto& pending : reads) {
+        std::optional<ProfilePropertyReading> reading = co_await std::move(pending);
+        readings.push_back(reading);
+    }
+    co_return findUntakenProfileProperties(requests, readings);
+}
+
+QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway,
+                                                              ZnCameraHandle handle, QString profileJson,
+                                                              QString profileName,
+                                                              std::vector<ProfilePropertyRequest> requests) {
     std::exception_ptr loadFailure;
     try {
         auto load = gateway->loadProfileConfig(handle, profileJson);
@@ -194,29 +290,48 @@ QCoro::Task<QString> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway, Z
         throwProfileOperationException(activateFailure, QStringLiteral("activate image processing"),
                                        profileName);
     }
-    co_return QString();
+    PropertyReader read = [gateway, handle](ProfilePropertyRequest request) {
+        return readLocalProperty(gateway, handle, request);
+    };
+    auto check = readBackProfile(std::move(requests), std::move(read));
+    UntakenProfileProperties untaken = co_await std::move(check);
+    co_return untaken;
 }
 
-QCoro::Task<void> activateLocalProfile(QuorbelDeviceDatasource* gateway,
-                                       const LocalCameraMainSessionStore* mainSessions,
-                                       std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
-                                       std::optional<ProfileLocalSessionContext> localSession) {
+// Whether the camera has the eHDR properties, as its name tells.
+bool localCameraHasEhdr(const CameraIdentity& camera) {
+    if (const auto* context = dynamic_cast<const ProfileCameraContext*>(&camera)) {
+        return context->local() && context->local()->supportsEhdr;
+    }
+    const auto* local = dynamic_cast<const LocalCamera*>(&camera);
+    return local && LocalCameraCapabilities::fromName(local->name()).supportsEhdr;
+}
+
+QCoro::Task<UntakenProfileProperties> activateLocalProfile(
+    QuorbelDeviceDatasource* gateway, const LocalCameraMainSessionStore* mainSessions,
+    std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+    std::optional<ProfileLocalSessionContext> localSession) {
     if (const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get())) {
         validateLocalProfileCompatibility(*context, profile);
     }
     const QString json = compactProfileJson(profile);
     const QString name = profile.profileName;
-    HandleAction action = [gateway, json, name](ZnCameraHandle handle) {
-        return loadAndActivateOnHandle(gateway, handle, json, name);
+    // The family the profile's control mode names is the one it drives the camera with.
+    std::vector<ProfilePropertyRequest> requests =
+        profilePropertyRequests(profile, profile.controlMode, localCameraHasEhdr(*camera));
+    HandleAction<UntakenProfileProperties> action = [gateway, json, name, requests](ZnCameraHandle handle) {
+        return loadAndActivateOnHandle(gateway, handle, json, name, requests);
     };
-    auto run =
-        withLocalCameraHandle(gateway, *mainSessions, camera, std::move(action), std::move(localSession));
-    co_await std::move(run);
+    auto run = withLocalCameraHandle<UntakenProfileProperties>(gateway, *mainSessions, camera,
+                                                               std::move(action), std::move(localSession));
+    UntakenProfileProperties untaken = co_await std::move(run);
     logProfileActivated(profile.profileName, camera->displayName(), "local");
+    co_return untaken;
 }
 
-QCoro::Task<void> activateBralixProfile(BralixRemoteDataSource* bralix, QString ipAddress, int port,
-                                        CompleteProfile profile, QString cameraName) {
+QCoro::Task<UntakenProfileProperties> activateBralixProfile(BralixRemoteDataSource* bralix, QString ipAddress,
+                                                            int port, CompleteProfile profile,
+                                                            QString cameraName) {
     const Json body = ProfileDto::fromEntity(Profile(profile)).toJson();
     std::exception_ptr loadFailure;
     try {
@@ -241,6 +356,14 @@ QCoro::Task<void> activateBralixProfile(BralixRemoteDataSource* bralix, QString 
                                        profile.profileName);
     }
     logProfileActivated(profile.profileName, cameraName, "bralix");
+    // A network camera has only the image settings, and never the eHDR ones.
+    std::vector<ProfilePropertyRequest> requests = profilePropertyRequests(profile, ControlMode::isp, false);
+    PropertyReader read = [bralix, ipAddress, port](ProfilePropertyRequest request) {
+        return readBralixProperty(bralix, ipAddress, port, request);
+    };
+    auto check = readBackProfile(std::move(requests), std::move(read));
+    UntakenProfileProperties untaken = co_await std::move(check);
+    co_return untaken;
 }
 
 QCoro::Task<QString> readOspProfileText(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
@@ -257,9 +380,11 @@ QCoro::Task<CompleteProfile> loadLocalOspProfile(QuorbelDeviceDatasource* gatewa
     devLogInfo(
         QStringLiteral("Loading OSP profile config"), activationTag(),
         LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("local")}});
-    HandleAction action = [gateway](ZnCameraHandle handle) { return readOspProfileText(gateway, handle); };
-    auto run =
-        withLocalCameraHandle(gateway, *mainSessions, camera, std::move(action), std::move(localSession));
+    HandleAction<QString> action = [gateway](ZnCameraHandle handle) {
+        return readOspProfileText(gateway, handle);
+    };
+    auto run = withLocalCameraHandle<QString>(gateway, *mainSessions, camera, std::move(action),
+                                              std::move(localSession));
     const QString text = co_await std::move(run);
     co_return ProfileActivationRepositoryImpl::parseOspProfileText(text, cameraName);
 }
@@ -301,7 +426,7 @@ ProfileActivationRepositoryImpl::ProfileActivationRepositoryImpl(
     const LocalCameraMainSessionStore& mainSessions)
     : gateway_(gateway), bralix_(bralix), mainSessions_(mainSessions) {}
 
-QCoro::Task<void> ProfileActivationRepositoryImpl::activateProfile(
+QCoro::Task<UntakenProfileProperties> ProfileActivationRepositoryImpl::activateProfile(
     std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
     std::optional<ProfileLocalSessionContext> localSession) {
     const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
@@ -309,19 +434,23 @@ QCoro::Task<void> ProfileActivationRepositoryImpl::activateProfile(
     if (context && context->bralix()) {
         auto run = activateBralixProfile(&bralix_, context->bralix()->ipAddress, context->bralix()->port,
                                          std::move(profile), context->displayName());
-        co_await std::move(run);
-    } else if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
+        UntakenProfileProperties untaken = co_await std::move(run);
+        co_return untaken;
+    }
+    if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
         auto run = activateLocalProfile(&gateway_, &mainSessions_, std::move(camera), std::move(profile),
                                         std::move(localSession));
-        co_await std::move(run);
-    } else if (entity) {
+        UntakenProfileProperties untaken = co_await std::move(run);
+        co_return untaken;
+    }
+    if (entity) {
         auto run = activateBralixProfile(&bralix_, entity->ip(), entity->port(), std::move(profile),
                                          entity->displayName());
-        co_await std::move(run);
-    } else {
-        throw UnsupportedError(QStringLiteral("Unsupported camera type for profile activation: ") +
-                               cameraKindName(*camera));
+        UntakenProfileProperties untaken = co_await std::move(run);
+        co_return untaken;
     }
+    throw UnsupportedError(QStringLiteral("Unsupported camera type for profile activation: ") +
+                           cameraKindName(*camera));
 }
 
 QCoro::Task<CompleteProfile> ProfileActivationRepositoryImpl::loadOspProfile(
@@ -361,10 +490,11 @@ QCoro::Task<void> ProfileActivationRepositoryImpl::saveOspProfile(ProfileCameraC
     }
     if (!context.local()) co_return;
     auto camera = std::make_shared<const ProfileCameraContext>(context);
-    HandleAction action = [gateway = &gateway_](ZnCameraHandle handle) {
+    HandleAction<QString> action = [gateway = &gateway_](ZnCameraHandle handle) {
         return saveOspOnHandle(gateway, handle);
     };
-    auto run = withLocalCameraHandle(&gateway_, mainSessions_, camera, std::move(action), std::nullopt);
+    auto run =
+        withLocalCameraHandle<QString>(&gateway_, mainSessions_, camera, std::move(action), std::nullopt);
     co_await std::move(run);
 }
 

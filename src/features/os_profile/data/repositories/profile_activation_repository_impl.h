@@ -12,7 +12,8 @@ class QuorbelDeviceDatasource;
 
 // Local cameras through the camera SDK gateway, network cameras through their profile endpoints.
 // A local camera's handle is the lent one, else the main session's when the device path matches,
-// else a temporary one that is always closed and released before the call ends.
+// else a temporary one that is always closed and released before the call ends. An activation reads
+// the profile's values back through the same handle or endpoints before it ends.
 class ProfileActivationRepositoryImpl final : public ProfileActivationRepository {
 public:
     static inline const QString kLogTag = QStringLiteral("ProfileActivationRepository");
@@ -23,8 +24,9 @@ public:
     ProfileActivationRepositoryImpl(QuorbelDeviceDatasource& gateway, BralixRemoteDataSource& bralix,
                                     const LocalCameraMainSessionStore& mainSessions);
 
-    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
-                                      std::optional<ProfileLocalSessionContext> localSession) override;
+    QCoro::Task<UntakenProfileProperties> activateProfile(
+        std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+        std::optional<ProfileLocalSessionContext> localSession) override;
     QCoro::Task<CompleteProfile> loadOspProfile(
         std::shared_ptr<const CameraIdentity> camera,
         std::optional<ProfileLocalSessionContext> localSession) override;

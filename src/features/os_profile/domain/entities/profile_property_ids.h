@@ -1,12 +1,52 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "features/os_profile/domain/entities/profile.h"
+#include "features/os_profile/domain/entities/untaken_profile_property.h"
+#include "features/property_controls/domain/entities/property.h"
 #include "features/property_controls/domain/entities/property_identifier.h"
 
 namespace zv {
 
 // The ISP properties a profile keeps, in the order they are saved, reset and read back.
 const std::vector<IspPropertyId>& profileIspPropertyIds();
+// The UVC properties a profile keeps, in the order of its UVC settings.
+const std::vector<UvcPropertyId>& profileUvcPropertyIds();
+
+// One property a profile sets on the camera by hand, and the value it asks for.
+struct ProfilePropertyRequest {
+    PropertyIdentifier id;
+    qint64 asked = 0;
+    // The UVC mode members: the asked value is the auto flag, which the camera reports as the
+    // property's mode; their range is that of the value, not of the flag.
+    bool isModeFlag = false;
+
+    friend bool operator==(const ProfilePropertyRequest&, const ProfilePropertyRequest&) = default;
+};
+
+// The properties of one family that the profile sets by hand, in the family's order: all it keeps
+// except those an automatic mode it turns on controls (exposure time and gain under auto
+// exposure, gain under automatic gain, the white balance temperature under auto white balance),
+// and the eHDR values unless withEhdr.
+std::vector<ProfilePropertyRequest> profilePropertyRequests(const CompleteProfile& profile,
+                                                            ControlMode family, bool withEhdr);
+
+// What the camera reports of one property after an activation.
+struct ProfilePropertyReading {
+    int value = 0;
+    std::optional<PropertyMode> mode{};
+    // None when the range could not be read.
+    std::optional<PropertyRange> range{};
+};
+
+// The requests the camera did not take: it holds another value (farther from the asked one than the
+// property's step, by which a camera may round), or the asked value lies outside the range it
+// reports. readings[i] answers requests[i]; a request without a reading (it could
+// not be read back) is left out, since nothing is known of it.
+UntakenProfileProperties findUntakenProfileProperties(
+    const std::vector<ProfilePropertyRequest>& requests,
+    const std::vector<std::optional<ProfilePropertyReading>>& readings);
 
 }  // namespace zv

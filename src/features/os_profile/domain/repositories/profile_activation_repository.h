@@ -8,6 +8,7 @@
 #include "features/cross_feature_camera/domain/entities/camera_identity.h"
 #include "features/os_profile/domain/entities/profile.h"
 #include "features/os_profile/domain/entities/profile_camera_context.h"
+#include "features/os_profile/domain/entities/untaken_profile_property.h"
 
 namespace zv {
 
@@ -18,10 +19,12 @@ class ProfileActivationRepository {
 public:
     virtual ~ProfileActivationRepository() = default;
 
-    // localSession lends an open handle that is used instead of finding one.
-    virtual QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera,
-                                              CompleteProfile profile,
-                                              std::optional<ProfileLocalSessionContext> localSession) = 0;
+    // localSession lends an open handle that is used instead of finding one. Completes when the
+    // camera runs the profile, with the values the profile sets by hand that the camera then does
+    // not hold (empty when it took the profile whole).
+    virtual QCoro::Task<UntakenProfileProperties> activateProfile(
+        std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+        std::optional<ProfileLocalSessionContext> localSession) = 0;
     virtual QCoro::Task<CompleteProfile> loadOspProfile(
         std::shared_ptr<const CameraIdentity> camera,
         std::optional<ProfileLocalSessionContext> localSession) = 0;

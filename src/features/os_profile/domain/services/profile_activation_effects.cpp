@@ -23,20 +23,8 @@ const std::vector<PropertyIdentifier>& refreshedIspIds() {
 }
 
 const std::vector<PropertyIdentifier>& refreshedUvcIds() {
-    static const std::vector<PropertyIdentifier> ids{UvcPropertyId::brightness,
-                                                     UvcPropertyId::contrast,
-                                                     UvcPropertyId::saturation,
-                                                     UvcPropertyId::sharpness,
-                                                     UvcPropertyId::whiteBalanceMode,
-                                                     UvcPropertyId::whiteBalance,
-                                                     UvcPropertyId::exposureMode,
-                                                     UvcPropertyId::exposure,
-                                                     UvcPropertyId::gain,
-                                                     UvcPropertyId::gamma,
-                                                     UvcPropertyId::backlightCompensation,
-                                                     UvcPropertyId::pan,
-                                                     UvcPropertyId::tilt,
-                                                     UvcPropertyId::zoom};
+    static const std::vector<PropertyIdentifier> ids(profileUvcPropertyIds().begin(),
+                                                     profileUvcPropertyIds().end());
     return ids;
 }
 

@@ -50,12 +50,13 @@ QCoro::Task<ProfileActivationResult> runActivation(ActivationParts parts, Profil
         const ProfileFormatApplicationResult applied = co_await std::move(format);
         auto camera = std::make_shared<const ProfileCameraContext>(context);
         auto push = parts.activation->activateProfile(camera, profile, std::nullopt);
-        co_await std::move(push);
+        UntakenProfileProperties untaken = co_await std::move(push);
         if (applied.refreshProperties) {
             auto refresh = parts.effects->refreshProfileProperties(updated);
             co_await std::move(refresh);
         }
-        result = ProfileActivationResult{context, profile, updated, applied.previewRestarted};
+        result =
+            ProfileActivationResult{context, profile, updated, applied.previewRestarted, std::move(untaken)};
         if (emitEvents) {
             parts.bus->publish(std::make_shared<ProfileActivatedEvent>(key, index, collection, *result));
         }

@@ -15,7 +15,8 @@ class ProfileActivationRepository;
 class ProfileRepository;
 
 // Runs a stored profile on the camera: its format first, then its image settings, then a re-read
-// of the properties. Nothing done before a failure is undone.
+// of the properties. The result names the values the camera did not take. Nothing done before a
+// failure is undone.
 class ActivateProfileUseCase {
 public:
     using PreviewStep = ApplyProfileFormatUseCase::PreviewStep;

@@ -5,6 +5,7 @@
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/os_profile/domain/events/profile_events.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 
 namespace zv {
 
@@ -27,8 +28,18 @@ void OsProfileUserEventLogBridge::onEvent(const ProfileEvent& event) {
     const QString& device = event.device();
     if (const auto* activated = dynamic_cast<const ProfileActivatedEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(activated->collection(), activated->activatedIndex());
-        log_.record(name + QStringLiteral(" was applied to the camera."), UserEventLogSeverity::info, source,
-                    QStringLiteral("Profile activated"), device, event.timestamp());
+        const UntakenProfileProperties& untaken = activated->result().untakenProperties;
+        if (untaken.empty()) {
+            log_.record(name + QStringLiteral(" was applied to the camera."), UserEventLogSeverity::info,
+                        source, QStringLiteral("Profile activated"), device, event.timestamp());
+            return;
+        }
+        QStringList lines;
+        for (const UntakenProfileProperty& property : untaken)
+            lines << UntakenProfileMessage::describe(property);
+        log_.record(name + QStringLiteral(" was activated, but the camera did not take every value."),
+                    UserEventLogSeverity::warning, source, QStringLiteral("Profile activated"),
+                    lines.join(QStringLiteral("; ")), event.timestamp());
     } else if (const auto* saved = dynamic_cast<const CurrentSettingsSavedAsProfileEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(saved->collection(), saved->savedIndex());
         log_.record(QStringLiteral("Current settings were saved to ") + name + QLatin1Char('.'),

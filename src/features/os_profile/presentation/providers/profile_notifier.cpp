@@ -19,6 +19,7 @@
 #include "features/os_profile/domain/usecases/save_current_settings_as_profile_usecase.h"
 #include "features/os_profile/domain/usecases/set_default_profile_usecase.h"
 #include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 
 namespace zv {
@@ -98,11 +99,12 @@ QString ProfileState::toString() const {
         case Kind::loaded:
             break;
     }
+    const QString warning = warningMessage ? QStringLiteral(", warning: ") + *warningMessage : QString();
     return QStringLiteral(
-               "ProfileLoaded(isStreaming: %1, isSaving: %2, isReloading: %3, error: %4, success: %5)")
+               "ProfileLoaded(isStreaming: %1, isSaving: %2, isReloading: %3, error: %4, success: %5%6)")
         .arg(profileStateBoolText(isStreaming), profileStateBoolText(isSaving),
              profileStateBoolText(isReloading), profileStateOptionalText(errorMessage),
-             profileStateOptionalText(successMessage));
+             profileStateOptionalText(successMessage), warning);
 }
 
 ProfileNotifier::ProfileNotifier(ProviderContainer& container)
@@ -216,7 +218,17 @@ void ProfileNotifier::handleProfileEvent(const ProfileEvent& event) {
         }
     } else if (const auto* activated = dynamic_cast<const ProfileActivatedEvent*>(&event)) {
         syncActivatedProfileControlMode(activated->collection(), activated->activatedIndex());
-        setState(loadedState(activated->collection(), false, false, std::nullopt, kActivatedMessage));
+        const ProfileActivationResult& result = activated->result();
+        if (result.untakenProperties.empty()) {
+            setState(loadedState(activated->collection(), false, false, std::nullopt, kActivatedMessage));
+            return;
+        }
+        UntakenProfileMessage::log(result.profile.profileName, result.context.displayName(),
+                                   result.untakenProperties, kLogTag);
+        ProfileState warned = loadedState(activated->collection());
+        warned.warningMessage =
+            UntakenProfileMessage::text(UntakenProfileMessage::kHeading, result.untakenProperties);
+        setState(warned);
     } else if (const auto* saved = dynamic_cast<const CurrentSettingsSavedAsProfileEvent*>(&event)) {
         setState(loadedState(saved->collection(), false, false, std::nullopt, kSavedMessage));
     } else if (const auto* changed = dynamic_cast<const DefaultProfileChangedEvent*>(&event)) {

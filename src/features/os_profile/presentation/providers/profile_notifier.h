@@ -33,6 +33,9 @@ struct ProfileState {
     bool isReloading = false;
     std::optional<QString> errorMessage{};
     std::optional<QString> successMessage{};
+    // An operation that ended but not wholly as asked (an activation whose values the camera did not
+    // all take): shown as a warning, in place of the success message.
+    std::optional<QString> warningMessage{};
     // Error only.
     QString message{};
 
@@ -44,7 +47,7 @@ struct ProfileState {
                                std::optional<QString> successMessage = std::nullopt);
 
     bool isLoaded() const { return kind == Kind::loaded; }
-    // The loaded state with another streaming flag and messages; the rest kept.
+    // The loaded state with another streaming flag and messages; the rest (the warning too) kept.
     ProfileState copyWith(bool streaming, std::optional<QString> error, std::optional<QString> success) const;
 
     bool canSave() const;
@@ -52,7 +55,8 @@ struct ProfileState {
     bool canDelete() const;
     bool canSetAsOsp() const { return isLoaded() && isStreaming && canActivate(); }
 
-    // "ProfileInitial()", "ProfileLoading()", "ProfileLoaded(isStreaming: ..)", "ProfileError(message: ..)"
+    // "ProfileInitial()", "ProfileLoading()", "ProfileLoaded(isStreaming: ..)", "ProfileError(message: ..)";
+    // a loaded state with a warning ends in ", warning: <text>)".
     QString toString() const;
     friend bool operator==(const ProfileState&, const ProfileState&) = default;
 };

@@ -164,8 +164,14 @@ void OSProfileContent::showMessages(const ProfileState& previous, const ProfileS
     const std::optional<QString> previousSuccess =
         previous.isLoaded() ? previous.successMessage : std::nullopt;
     const std::optional<QString> previousError = previous.isLoaded() ? previous.errorMessage : std::nullopt;
+    const std::optional<QString> previousWarning =
+        previous.isLoaded() ? previous.warningMessage : std::nullopt;
     if (next.successMessage && next.successMessage != previousSuccess) {
         SnackbarService::showSuccess(this, *next.successMessage);
+    }
+    if (next.warningMessage && next.warningMessage != previousWarning) {
+        SnackbarService::showWarning(this, *next.warningMessage, std::nullopt, std::nullopt,
+                                     kWarningDurationMs);
     }
     if (next.errorMessage && next.errorMessage != previousError) {
         SnackbarService::showError(this, *next.errorMessage);

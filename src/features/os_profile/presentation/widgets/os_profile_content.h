@@ -15,11 +15,13 @@ struct ProfileState;
 
 // The "Local Profile Settings" panel: the current camera's host profiles in a drop-down whose
 // choice is the default profile, renamed in place, with Add, Delete, Activate, Save and Copy to OSP.
-// The notifier's messages appear as snack bars.
+// The notifier's messages appear as snack bars: green, amber for a warning, red.
 class OSProfileContent : public QWidget {
 public:
     static inline const QString kLogTag = QStringLiteral("OSProfileContent");
     static inline const QString kOspTooltip = QStringLiteral("Please start streaming to set OSP profile");
+    // A warning names one property a line: long enough to read them.
+    static constexpr int kWarningDurationMs = 8000;
 
     explicit OSProfileContent(ProviderContainer& container, QWidget* parent = nullptr);
 

@@ -22,13 +22,14 @@ SimulationState SimulationState::initial() {
 
 SimulationState::SimulationState(SimulationLayoutType layout, SimulationSlotList slotList, bool isBusy,
                                  std::optional<QString> error, std::optional<QString> successMessage,
-                                 SimulationSlotFailures slotFailures)
+                                 SimulationSlotFailures slotFailures, std::optional<QString> warning)
     : layout_(layout),
       slots_(std::move(slotList)),
       isBusy_(isBusy),
       error_(std::move(error)),
       successMessage_(std::move(successMessage)),
-      slotFailures_(std::move(slotFailures)) {}
+      slotFailures_(std::move(slotFailures)),
+      warning_(std::move(warning)) {}
 
 SimulationSlotList SimulationState::visibleSlots() const {
     return slots_.mid(0, std::min<qsizetype>(simulationLayoutSlotCount(layout_), slots_.size()));
@@ -48,13 +49,14 @@ SimulationState SimulationState::copyWith(SimulationStateChanges changes) const 
             changes.isBusy.value_or(isBusy_),
             std::move(changes.error),
             std::move(changes.successMessage),
-            changes.slotFailures ? std::move(*changes.slotFailures) : slotFailures_};
+            changes.slotFailures ? std::move(*changes.slotFailures) : slotFailures_,
+            std::move(changes.warning)};
 }
 
 bool operator==(const SimulationState& a, const SimulationState& b) {
     return a.layout_ == b.layout_ && sameSimulationSlots(a.slots_, b.slots_) && a.isBusy_ == b.isBusy_ &&
            a.error_ == b.error_ && a.successMessage_ == b.successMessage_ &&
-           a.slotFailures_ == b.slotFailures_;
+           a.slotFailures_ == b.slotFailures_ && a.warning_ == b.warning_;
 }
 
 }  // namespace zv

@@ -23,9 +23,9 @@ struct SimulationSlotFailure {
 };
 using SimulationSlotFailures = QMap<int, SimulationSlotFailure>;
 
-// What a copy of the state changes. Layout, slots and the busy flag stay when absent; the error and
-// the success message are taken as given, so a copy that does not name them clears them. The slot
-// failures stay when absent.
+// What a copy of the state changes. Layout, slots and the busy flag stay when absent; the error, the
+// success message and the warning are taken as given, so a copy that does not name them clears them.
+// The slot failures stay when absent.
 struct SimulationStateChanges {
     std::optional<SimulationLayoutType> layout{};
     std::optional<SimulationSlotList> slotList{};
@@ -33,6 +33,7 @@ struct SimulationStateChanges {
     std::optional<QString> error{};
     std::optional<QString> successMessage{};
     std::optional<SimulationSlotFailures> slotFailures{};
+    std::optional<QString> warning{};
 };
 
 // The grid as the simulation notifier holds it: always maxSlotCount() slots, of which the layout
@@ -47,7 +48,7 @@ public:
     SimulationState(SimulationLayoutType layout, SimulationSlotList slotList, bool isBusy = false,
                     std::optional<QString> error = std::nullopt,
                     std::optional<QString> successMessage = std::nullopt,
-                    SimulationSlotFailures slotFailures = {});
+                    SimulationSlotFailures slotFailures = {}, std::optional<QString> warning = std::nullopt);
 
     SimulationLayoutType layout() const { return layout_; }
     const SimulationSlotList& slotList() const { return slots_; }
@@ -56,6 +57,9 @@ public:
     const std::optional<QString>& successMessage() const { return successMessage_; }
     // By slot index.
     const SimulationSlotFailures& slotFailures() const { return slotFailures_; }
+    // Something that went not wholly as asked without failing: a slot's profile the camera did not
+    // take whole.
+    const std::optional<QString>& warning() const { return warning_; }
 
     // The first slots, as many as the layout shows.
     SimulationSlotList visibleSlots() const;
@@ -73,6 +77,7 @@ private:
     std::optional<QString> error_;
     std::optional<QString> successMessage_;
     SimulationSlotFailures slotFailures_;
+    std::optional<QString> warning_;
 };
 
 }  // namespace zv

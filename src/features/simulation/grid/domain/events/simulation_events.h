@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/events/base_event.h"
+#include "features/os_profile/domain/entities/untaken_profile_property.h"
 #include "features/simulation/grid/domain/entities/simulation_layout_type.h"
 #include "features/simulation/grid/domain/entities/simulation_slot_entity.h"
 
@@ -63,15 +64,21 @@ public:
     QString typeName() const override { return QStringLiteral("SimulationSlotClearedEvent"); }
 };
 
+// untakenProfileProperties: the values of the slot's profile that the camera did not take.
 class SimulationSlotStreamingStartedEvent final : public SimulationEvent {
 public:
-    explicit SimulationSlotStreamingStartedEvent(StreamingSimulationSlot slot)
-        : SimulationEvent(slot.slotIndex()), slot_(std::move(slot)) {}
+    explicit SimulationSlotStreamingStartedEvent(StreamingSimulationSlot slot,
+                                                 UntakenProfileProperties untakenProfileProperties = {})
+        : SimulationEvent(slot.slotIndex()),
+          slot_(std::move(slot)),
+          untakenProfileProperties_(std::move(untakenProfileProperties)) {}
     const StreamingSimulationSlot& slot() const { return slot_; }
+    const UntakenProfileProperties& untakenProfileProperties() const { return untakenProfileProperties_; }
     QString typeName() const override { return QStringLiteral("SimulationSlotStreamingStartedEvent"); }
 
 private:
     StreamingSimulationSlot slot_;
+    UntakenProfileProperties untakenProfileProperties_;
 };
 
 class SimulationSlotStreamingStoppedEvent final : public SimulationEvent {

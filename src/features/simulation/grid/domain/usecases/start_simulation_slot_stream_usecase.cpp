@@ -82,6 +82,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
 
     bool textureReserved = false;
     bool sdkStreaming = false;
+    UntakenProfileProperties untaken;
     std::exception_ptr failure;
     try {
         devLogInfo(QStringLiteral("Preparing simulation stream resources"), kStartSlotTag,
@@ -141,10 +142,10 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
                                {QStringLiteral("devicePath"), devicePath}});
             const std::optional<ProfileLocalSessionContext> context = session->toProfileLocalSessionContext();
             auto activating = c_.profileActivation.activateProfile(camera, profile, context);
-            co_await std::move(activating);
+            untaken = co_await std::move(activating);
         }
-        c_.eventBus.publish(
-            std::make_shared<const SimulationSlotStreamingStartedEvent>(working.toStreaming()));
+        c_.eventBus.publish(std::make_shared<const SimulationSlotStreamingStartedEvent>(working.toStreaming(),
+                                                                                        std::move(untaken)));
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -212,11 +213,12 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startBralix(ReadySimulationSlot 
         changes.isStreaming = true;
         changes.streamStatus = status;
         const std::shared_ptr<const BralixEntity> started = copyBralixRecord(*record, changes);
+        UntakenProfileProperties untaken;
         if (activatesProfile(*slot.config())) {
             const CompleteProfile profile = requiredProfile(*slot.config());
             const std::optional<ProfileLocalSessionContext> noLocalSession;
             auto activating = c_.profileActivation.activateProfile(started, profile, noLocalSession);
-            co_await std::move(activating);
+            untaken = co_await std::move(activating);
         }
         // Onto the session present now, unless the slot was given another camera meanwhile.
         SimulationSlotSessionChanges stored;
@@ -227,7 +229,8 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startBralix(ReadySimulationSlot 
             return bralix != nullptr && bralix->camera()->ip() == ip;
         });
         c_.eventBus.publish(std::make_shared<const SimulationSlotStreamingStartedEvent>(
-            StreamingSimulationSlot(slotIndex, started, *slot.config(), slot.isInfoHidden())));
+            StreamingSimulationSlot(slotIndex, started, *slot.config(), slot.isInfoHidden()),
+            std::move(untaken)));
         co_return;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();

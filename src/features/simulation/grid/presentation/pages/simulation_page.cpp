@@ -51,6 +51,10 @@ SimulationPage::SimulationPage(ProviderContainer& container, QWidget* parent)
         grid_->setState(next);
         layoutControls_->setSelected(next.layout());
         if (next.error() && next.error() != previous.error()) SnackbarService::showError(this, *next.error());
+        if (next.warning() && next.warning() != previous.warning()) {
+            SnackbarService::showWarning(this, *next.warning(), std::nullopt, std::nullopt,
+                                         kWarningDurationMs);
+        }
     });
 }
 

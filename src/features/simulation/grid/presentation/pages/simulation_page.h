@@ -18,6 +18,8 @@ class SimulationPage : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kBottomSpace = 4;
+    // A warning names one value a line: long enough to read them.
+    static constexpr int kWarningDurationMs = 8000;
 
     explicit SimulationPage(ProviderContainer& container, QWidget* parent = nullptr);
 

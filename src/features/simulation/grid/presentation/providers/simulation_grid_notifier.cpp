@@ -16,6 +16,7 @@
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "features/simulation/grid/domain/events/simulation_events.h"
 #include "features/simulation/grid/domain/services/simulation_slot_restart_policy.h"
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
@@ -210,6 +211,7 @@ void SimulationGridNotifier::handleSimulationEvent(const SimulationEvent& event)
         }
         replaceSlot(std::make_shared<StreamingSimulationSlot>(started->slot()),
                     QStringLiteral("Slot %1 streaming started").arg(n));
+        warnOfUntakenProfile(*started);
     } else if (dynamic_cast<const SimulationSlotClearedEvent*>(&event) != nullptr) {
         clearingDisconnected_.remove(event.slotIndex());
         replaceSlot(std::make_shared<EmptySimulationSlot>(event.slotIndex()),
@@ -221,6 +223,20 @@ void SimulationGridNotifier::handleSimulationEvent(const SimulationEvent& event)
                     QStringLiteral("Camera assigned to slot %1").arg(n));
     }
     // A layout change is the notifier's own doing: nothing to apply.
+}
+
+void SimulationGridNotifier::warnOfUntakenProfile(const SimulationSlotStreamingStartedEvent& started) {
+    const UntakenProfileProperties& untaken = started.untakenProfileProperties();
+    const std::optional<CompleteProfile>& profile = started.slot().config()->profile;
+    if (untaken.empty() || !profile) return;
+    const QString camera = started.slot().camera() ? started.slot().camera()->displayName() : QString();
+    UntakenProfileMessage::log(profile->profileName, camera, untaken, kTag);
+    const QString heading =
+        QStringLiteral("Slot %1: profile \"%2\" activated, but the camera did not take every value:")
+            .arg(started.slotIndex() + 1)
+            .arg(profile->profileName);
+    setState(state().copyWith({.successMessage = state().successMessage(),
+                               .warning = UntakenProfileMessage::text(heading, untaken)}));
 }
 
 bool SimulationGridNotifier::handleConfigurationResult(bool success, const std::optional<QString>& error) {

@@ -33,6 +33,7 @@ class AppCleanupRegistry;
 class Clock;
 class EventBus;
 class SimulationEvent;
+class SimulationSlotStreamingStartedEvent;
 class SimulationSlotRestartPolicy;
 class SimulationSlotSessionStoreImpl;
 class SimulationSlotSnapshotService;
@@ -181,6 +182,9 @@ private:
     // endsFailure: the slot's shown failure goes (not for a stop, which a failure may follow).
     void replaceSlot(std::shared_ptr<const SimulationSlotEntity> slot, const QString& message,
                      bool endsFailure = true);
+    // A started slot whose camera did not take its whole profile: a warning naming the values, and
+    // the log's line.
+    void warnOfUntakenProfile(const SimulationSlotStreamingStartedEvent& started);
     void rememberPreference(const CameraIdentity& camera, SimulationConfigType configType,
                             std::optional<int> profileIndex);
     void setBusy();

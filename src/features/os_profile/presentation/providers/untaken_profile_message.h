@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "features/os_profile/domain/entities/untaken_profile_property.h"
+
+namespace zv {
+
+// How the application tells that a camera did not take every value of an activated profile: in
+// the panels' warnings and in the log, with the property panel's names.
+class UntakenProfileMessage {
+public:
+    static inline const QString kHeading =
+        QStringLiteral("Profile activated, but the camera did not take every value:");
+
+    // The property panel's name of the property; the two ends of a range slider say which end.
+    static QString label(const PropertyIdentifier& id);
+    // "Saturation: 100000 asked, 16 held (range 0-60)"; without the range when it is unknown.
+    static QString describe(const UntakenProfileProperty& property);
+    // The heading, then one line per property.
+    static QString text(const QString& heading, const UntakenProfileProperties& properties);
+    // One warning line in the log naming the profile, the camera and every property.
+    static void log(const QString& profileName, const QString& cameraName,
+                    const UntakenProfileProperties& properties, const QString& tag);
+};
+
+}  // namespace zv
