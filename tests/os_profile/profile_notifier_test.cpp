@@ -1,6 +1,7 @@
 // The profile panel's state: following the camera, one operation at a time, events into messages,
 // and the copy to the on-sensor profile with the stream watched throughout.
 #include "profile_notifier_fixture.h"
+#include "support/log_capture.h"
 
 namespace zv {
 namespace {
@@ -130,6 +131,20 @@ TEST_F(ProfileNotifierTest, CopyToOspNeedsALiveStreamAndReportsAStopDuringTheSav
     EXPECT_EQ(activation->calls,
               (QStringList{"activate Day on lobby (127.0.0.2)", "save osp on lobby (127.0.0.2)"}));
     EXPECT_EQ(container.read(propertyControlModeProvider).state(), ControlMode::uvc);
+
+    // The sensor keeps what the camera holds: a profile it did not take whole is no clean copy.
+    activation->untaken = {{IspPropertyId::saturation, 100000, 16, PropertyRange{0, 60, 1, 16}}};
+    test::LogCapture logs;
+    notifier().setAsOsp();
+    ASSERT_TRUE(test::waitUntil([&] { return state().warningMessage.has_value(); }));
+    EXPECT_EQ(*state().warningMessage,
+              "Profile copied to OSP, but the camera did not take every value:\n"
+              "Saturation: 100000 asked, 16 held (range 0-60)");
+    EXPECT_FALSE(state().successMessage);
+    const auto warnings = logs.withPrefix(QStringLiteral("Profile \"Day\" activated on "));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::warning);
+    activation->untaken.clear();
 
     // The stream restarts (a new generation) while the camera saves.
     activation->duringSaveOsp = [this] { liveness->beginStart({CameraType::bralix, "127.0.0.2"}); };

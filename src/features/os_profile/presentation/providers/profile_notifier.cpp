@@ -427,7 +427,16 @@ QCoro::Task<void> ProfileNotifier::copyToOspUnderOwnership(QPointer<ProfileNotif
                 self->currentlyStreaming() && container->read(mainCameraStreamLivenessProvider)
                                                   .state()
                                                   .isLiveGeneration(identity, generation);
-            if (stillLive) {
+            if (stillLive && !result->untakenProperties.empty()) {
+                // The sensor keeps what the camera holds, not what the profile asked for.
+                container->read(propertyControlModeProvider).setMode(result->profile.controlMode);
+                UntakenProfileMessage::log(result->profile.profileName, result->context.displayName(),
+                                           result->untakenProperties, kLogTag);
+                ProfileState warned = self->loadedState(current->collection);
+                warned.warningMessage = UntakenProfileMessage::text(UntakenProfileMessage::kOspCopyHeading,
+                                                                    result->untakenProperties);
+                self->setState(warned);
+            } else if (stillLive) {
                 container->read(propertyControlModeProvider).setMode(result->profile.controlMode);
                 self->setState(
                     self->loadedState(current->collection, false, false, std::nullopt, kCopiedToOspMessage));

@@ -12,6 +12,9 @@ class UntakenProfileMessage {
 public:
     static inline const QString kHeading =
         QStringLiteral("Profile activated, but the camera did not take every value:");
+    // The on-sensor profile keeps the values the camera holds.
+    static inline const QString kOspCopyHeading =
+        QStringLiteral("Profile copied to OSP, but the camera did not take every value:");
 
     // The property panel's name of the property; the two ends of a range slider say which end.
     static QString label(const PropertyIdentifier& id);
