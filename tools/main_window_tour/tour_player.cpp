@@ -354,6 +354,8 @@ QString Player::run(const Step& step) {
             return runPeers(step);
         case StepKind::recording:
             return runRecording(step);
+        case StepKind::swap:
+            return swapInHome(step, QDir::homePath());
     }
     return QStringLiteral("unknown step");
 }
