@@ -8,8 +8,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtGlobal>
 #include <QString>
+#include <QtGlobal>
 
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 #include "fuzz_support.h"
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lock.write(data, size);
     const QString folder = QString::fromStdString(lock.directory());
     const bool gone = zv::FirmwareFolderOwnerLock::ownerIsGone(folder);
-    if (gone && QFile::exists(QDir(folder).filePath(zv::FirmwareFolderOwnerLock::kFileName))) __builtin_trap();
+    if (gone && QFile::exists(QDir(folder).filePath(zv::FirmwareFolderOwnerLock::kFileName)))
+        __builtin_trap();
     return 0;
 }

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file.isOpen() || file.size() != qint64(size)) __builtin_trap();
     const auto bytes = file.readAll(bound);
     if (qint64(size) <= bound) {
-        if (!bytes || *bytes != QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))) __builtin_trap();
+        if (!bytes || *bytes != QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)))
+            __builtin_trap();
     } else if (bytes || !file.isTooLarge()) {
         __builtin_trap();
     }
