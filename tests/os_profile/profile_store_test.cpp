@@ -345,12 +345,16 @@ TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItI
             EXPECT_EQ(failureOf(repo.addProfile(QStringLiteral("Cam"), QStringLiteral("x"))), expected);
             EXPECT_EQ(failureOf(repo.saveProfileCollection(ProfileCollection{QStringLiteral("Cam"), {}, 0})),
                       expected);
-            try {
-                source->writeAllNow({});
-                ADD_FAILURE() << "a whole store written over it";
-            } catch (const ProfileException& e) {
-                EXPECT_EQ(e.message(), "Failed to write profiles: " + store + ": " + c.reason +
-                                           "; the file is left as it is");
+            // Never tried through the link: a whole store written there would replace the device
+            // itself, for every program of the machine.
+            if (!c.reason.contains("device")) {
+                try {
+                    source->writeAllNow({});
+                    ADD_FAILURE() << "a whole store written over it";
+                } catch (const ProfileException& e) {
+                    EXPECT_EQ(e.message(), "Failed to write profiles: " + store + ": " + c.reason +
+                                               "; the file is left as it is");
+                }
             }
         }
         struct stat after {};
