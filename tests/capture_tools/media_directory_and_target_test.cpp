@@ -107,14 +107,27 @@ TEST_F(MediaDirectoryTest, AMissingFolderIsCreatedPrivateAndOneThatCannotBeFails
     for (const char* made : {"a", "a/b", "a/b/c"}) EXPECT_EQ(modeOf(dir.filePath(made)), 0700u) << made;
     EXPECT_EQ(modeOf(dir.path()), 0755u) << "a folder that was there keeps its mode";
 
+    // Each with the system's reason: a file on the way or in the folder's place, a link that leads
+    // round in a loop.
     touch(dir.filePath("plain"));
-    try {
-        media.generateMediaFilePath(dir.filePath("plain/sub"), MediaType::image);
-        FAIL() << "no exception";
-    } catch (const MediaDirectoryException& e) {
-        EXPECT_TRUE(
-            e.message().startsWith("Failed to create directory: " + dir.filePath("plain/sub") + " - "))
-            << e.message().toStdString();
+    ASSERT_EQ(::symlink("loop", QFile::encodeName(dir.filePath("loop")).constData()), 0);
+    const struct {
+        const char* folder;
+        const char* reason;
+    } refused[] = {
+        {"plain/sub", "Not a directory"},
+        {"plain", "Not a directory"},
+        {"loop", "Too many levels of symbolic links"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.folder);
+        try {
+            media.generateMediaFilePath(dir.filePath(c.folder), MediaType::image);
+            ADD_FAILURE() << "no exception";
+        } catch (const MediaDirectoryException& e) {
+            EXPECT_EQ(e.message(),
+                      "Failed to create directory: " + dir.filePath(c.folder) + " - " + c.reason);
+        }
     }
 }
 

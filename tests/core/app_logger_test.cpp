@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/storage_problems.h"
+#include "support/fifo_watchdog.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -758,6 +761,126 @@ TEST_F(LoggerTest, AnUnwritableLogIsReportedForTheUserOnce) {
     EXPECT_TRUE(
         printedContains("AppLogger: Failed to initialize file logging: Exception: Cannot create directory " +
                         blockedDir + ": Not a directory"));
+    StorageProblems::instance().clear();
+}
+
+// What stands at app.log instead of a file (a FIFO with or without a reader at its other end, a
+// folder) never holds up the start or the flush and gets nothing written into it: the write is
+// refused naming its kind, which the user is shown, and the thing is left as it is.
+TEST_F(LoggerTest, AFifoOrFolderAtTheLogFileIsNeverWrittenAndIsShownToTheUser) {
+    const struct {
+        const char* name;
+        bool fifo;
+        bool reader;
+        QString reason;
+    } cases[] = {
+        {"fifo", true, false, "it is a named pipe (FIFO), not a regular file"},
+        {"fifo-with-reader", true, true, "it is a named pipe (FIFO), not a regular file"},
+        {"folder", false, false, "it is a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProblems::instance().clear();
+        printed.clear();
+        const QString folder = tmp.filePath(QString::fromLatin1(c.name));
+        const QString file = folder + QStringLiteral("/app.log");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(file));
+        }
+        const int reader =
+            c.reader ? ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        resolver = [folder] { return folder; };
+        {
+            const test::FifoWatchdog watchdog({file}, "the logger's start and flush");
+            auto logger = makeLogger();
+            logger->initialize();
+            logger->log("an entry", "W", LogLevel::info);
+            logger->flushNow();
+            EXPECT_EQ(logger->queueLength(), 2) << "kept for the retries";
+        }
+        EXPECT_EQ(StorageProblems::instance().all(),
+                  (QList<StorageProblem>{{StorageProblem::Kind::log, file, c.reason}}));
+        EXPECT_TRUE(printedContains("AppLogger: Cannot write " + file + ": " + c.reason));
+        if (reader >= 0) {
+            char buffer[64];
+            EXPECT_LE(::read(reader, buffer, sizeof buffer), 0) << "nothing written into the FIFO";
+            ::close(reader);
+        }
+        const QFileInfo after(file);
+        EXPECT_EQ(after.isDir(), !c.fifo) << "left as it is";
+        EXPECT_EQ(after.isFile(), false);
+    }
+    StorageProblems::instance().clear();
+}
+
+// A FIFO or a folder at one of the names the rotation moves logs through stops the rotation before
+// anything moves: the logs stay where they were, nothing is lost, the thing stays where it is, the
+// user is shown which file and why, and logging goes on into app.log.
+TEST_F(LoggerTest, AFifoOrFolderAtARotatedNameStopsTheRotationAndIsShownToTheUser) {
+    const struct {
+        const char* name;
+        int at;
+        bool fifo;
+        QString reason;
+    } cases[] = {
+        {"fifo", 2, true, "it is a named pipe (FIFO), not a regular file"},
+        {"folder", 5, false, "it is a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProblems::instance().clear();
+        printed.clear();
+        const QString folder = tmp.filePath(QString::fromLatin1(c.name));
+        resolver = [folder] { return folder; };
+        const auto named = [&](int n) {
+            return folder + QStringLiteral("/app.log") + (n ? QStringLiteral(".%1").arg(n) : QString());
+        };
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile f(named(0));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(AppLogger::kMaxFileSize + 1));
+        }
+        for (int n = 1; n <= AppLogger::kMaxRotatedFiles; ++n) {
+            if (n == c.at) continue;
+            QFile f(named(n));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::number(n));
+        }
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(named(c.at)).constData(), 0600), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(named(c.at)));
+        }
+        {
+            const test::FifoWatchdog watchdog({named(c.at)}, "the logger's rotation");
+            auto logger = makeLogger();
+            logger->initialize();
+            logger->log("goes on", "W", LogLevel::info);
+            logger->flushNow();
+            logger->log("and on", "W", LogLevel::info);
+            logger->flushNow();
+        }
+        EXPECT_EQ(StorageProblems::instance().all(),
+                  (QList<StorageProblem>{{StorageProblem::Kind::log, named(c.at), c.reason}}));
+        const QString refusal =
+            "AppLogger: Not rotating the logs, " + named(c.at) + " is left as it is: " + c.reason;
+        EXPECT_EQ(std::count(printed.begin(), printed.end(), refusal), 1) << "once, not at every write";
+        EXPECT_EQ(QFileInfo(named(c.at)).isDir(), !c.fifo);
+        EXPECT_FALSE(QFileInfo(named(c.at)).isFile()) << "left where it was";
+        for (int n = 1; n <= AppLogger::kMaxRotatedFiles; ++n) {
+            if (n == c.at) continue;
+            QFile f(named(n));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray::number(n)) << "not moved";
+        }
+        QFile current(named(0));
+        ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(current.readAll().endsWith("| and on\n")) << "logging goes on";
+    }
     StorageProblems::instance().clear();
 }
 

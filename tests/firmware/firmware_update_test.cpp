@@ -1,5 +1,6 @@
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "firmware_test_support.h"
+#include "support/fifo_watchdog.h"
 #include "support/file_size_limit.h"
 #include "support/small_file_system.h"
 #include "support/test_support.h"
@@ -475,6 +477,28 @@ TEST(FirmwareUpdatePaths, AnEmptyOrDamagedOwnerLockDoesNotKeepItsFolder) {
     ::close(held);
     EXPECT_EQ(paths.removeLeftoverDownloads(), 1);
     EXPECT_EQ(firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// Something other than a regular file in the lock's place names no owner: a FIFO (QLockFile would
+// wait on it for good, holding up the start) or a folder (it kept its download folder for ever, as
+// one in use by another running program). Such a folder goes at the start-up clean-up as one whose
+// owner has ended, and the clean-up never waits on it.
+TEST(FirmwareUpdatePaths, AnOwnerLockThatIsNoRegularFileDoesNotKeepItsFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
+    const QDir firmware(paths.getDownloadDirectoryPath());
+    const QString fifoLock =
+        firmware.filePath(QStringLiteral(".update-Fifo1/") + FirmwareFolderOwnerLock::kFileName);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(fifoLock).absolutePath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoLock).constData(), 0600), 0);
+    ASSERT_TRUE(firmware.mkpath(QStringLiteral(".firmware-download-Folder/") +
+                                FirmwareFolderOwnerLock::kFileName + QStringLiteral("/inside")));
+    {
+        const test::FifoWatchdog watchdog({fifoLock}, "the clean-up of leftover download folders");
+        EXPECT_EQ(paths.removeLeftoverDownloads(), 2);
+    }
+    EXPECT_EQ(firmware.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
 // The home folder's disk is full: a small file system filled up ("No space left on device"; needs

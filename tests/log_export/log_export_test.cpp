@@ -253,13 +253,19 @@ TEST_F(LogExportTest, AFileThatCannotBeReadLeavesNoArchiveAndTheEarlierOneStays)
              writeFile(t.tmp.path() + QStringLiteral("/elsewhere.txt"), "not a log");
              QFile::link(t.tmp.path() + QStringLiteral("/elsewhere.txt"), t.logPath("app.log.1"));
          },
-         "Cannot open file: Too many levels of symbolic links"},
+         "Cannot open file: it is a symbolic link, not a regular file"},
         {"replaced by a folder",
          [](LogExportTest& t) {
              QFile::remove(t.logPath("app.log.1"));
              QDir().mkpath(t.logPath("app.log.1"));
          },
-         "Not a regular file"},
+         "Cannot open file: it is a folder, not a regular file"},
+        {"replaced by a FIFO",
+         [](LogExportTest& t) {
+             QFile::remove(t.logPath("app.log.1"));
+             ::mkfifo(QFile::encodeName(t.logPath("app.log.1")).constData(), 0600);
+         },
+         "Cannot open file: it is a named pipe (FIFO), not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

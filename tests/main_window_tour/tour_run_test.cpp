@@ -512,6 +512,33 @@ TEST_F(TourRunTest, ASettingsFifoOrOversizedFileStartsWithTheDefaults) {
     }
 }
 
+// The program's own files put there as named pipes or a folder before the start (the log, the
+// profiles, two leftover download folders' owner locks), and files the user picked swapped for pipes
+// or a link loop before they are used: nothing holds up the window, each is refused saying what it is,
+// the leftover download folders are gone and the program's own pipes are left where they were.
+TEST_F(TourRunTest, FilesThatAreNoRegularFilesNeverHoldUpTheWindow) {
+    const QString data = QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/linux"));
+    for (const char* scene : {"own-files-not-regular", "picked-files-swapped"}) {
+        SCOPED_TRACE(scene);
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(
+            result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+            << result.output.toStdString();
+        if (QLatin1String(scene) == QLatin1String("own-files-not-regular")) {
+            for (const char* pipe : {"logs/app.log", "profiles.json"}) {
+                struct stat info {};
+                const QByteArray path = QFile::encodeName(QDir(data).filePath(QString::fromLatin1(pipe)));
+                EXPECT_TRUE(::lstat(path.constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+                    << pipe << " is left as it is";
+            }
+        }
+    }
+}
+
 // An exported log says which program wrote it: the run's first entries name the application's
 // version and the camera SDK's, without About ever being opened.
 TEST_F(TourRunTest, TheVersionsAreAtTheTopOfTheRunsLog) {

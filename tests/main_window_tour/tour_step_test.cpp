@@ -80,6 +80,8 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"gone:firmwareListDialog", StepKind::gone, "firmwareListDialog", nullptr},
         {"stub:PKEXEC=", StepKind::stub, "PKEXEC", ""},
         {"stub:hide=pkexec", StepKind::stub, "hide", "pkexec"},
+        {"swap:fifo=.local/share/app.log", StepKind::swap, "fifo", ".local/share/app.log"},
+        {"swap:loop=Pictures", StepKind::swap, "loop", "Pictures"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -172,6 +174,11 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"stub:hide=bash", "pkexec, sync, sudo or systemctl"},
         {"show:no-camera", "expected show:camera-selection"},
         {"refresh:", "expected refresh:version-check"},
+        {"swap:pipe=a.log", "expected swap:fifo=<path>"},
+        {"swap:fifo", "expected swap:fifo=<path>"},
+        {"swap:fifo=../outside", "no '..'"},
+        {"swap:folder=/etc/passwd", "no '..'"},
+        {"swap:loop=a//b", "no '..'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

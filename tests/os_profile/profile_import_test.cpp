@@ -1,5 +1,9 @@
 // Importing one profile file: the use case's checks and texts with the store left alone on every
 // failure, the import run behind the button, and the "Import Profile" button in a window.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +18,7 @@
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "profile_file_test_support.h"
+#include "support/fifo_watchdog.h"
 
 namespace zv {
 namespace {
@@ -98,8 +103,35 @@ TEST_F(ProfileImportUseCaseTest, EveryRefusalNamesItsCauseAndLeavesTheStoreAsItW
 
     const QString missing = files.path() + QStringLiteral("/gone.json");
     EXPECT_EQ(failureOf(missing), QStringLiteral("File does not exist: ") + missing);
-    EXPECT_EQ(failureOf(files.path()), QStringLiteral("File does not exist: ") + files.path()) << "a folder";
     EXPECT_EQ(home.readStore(), before);
+}
+
+// A picked file swapped since it was picked for a FIFO (reading it would hold the window for good) or
+// a folder is refused at once, naming what it is now, not as a file that does not exist; the store is
+// left alone.
+TEST_F(ProfileImportUseCaseTest, APickedFileSwappedForAFifoOrAFolderIsRefusedNamingItsKind) {
+    store("cam", {profile("Day")});
+    const QByteArray before = home.readStore();
+    const struct {
+        const char* name;
+        bool fifo;
+        QString reason;
+    } cases[] = {
+        {"fifo", true, "it is a named pipe (FIFO), not a regular file"},
+        {"folder", false, "it is a folder, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString picked = writeFile(QStringLiteral("%1.json").arg(c.name), dump(recordFixture()));
+        ASSERT_TRUE(QFile::remove(picked));
+        const QByteArray native = QFile::encodeName(picked);
+        ASSERT_EQ(c.fifo ? ::mkfifo(native.constData(), 0600) : ::mkdir(native.constData(), 0700), 0);
+        {
+            const test::FifoWatchdog watchdog({picked}, "the import");
+            EXPECT_EQ(failureOf(picked), "Profile file " + picked + " cannot be read: " + c.reason);
+        }
+        EXPECT_EQ(home.readStore(), before);
+    }
 }
 
 // A complete record whose values would do harm later (a name that splits log lines or climbs out of

@@ -1,6 +1,7 @@
 // The "Local Profile Settings" panel offscreen: what the drop-down and the buttons offer per
 // state, the name field's editing rules, the snack bars, and the activity-log entries.
 #include <QApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -145,6 +146,22 @@ TEST_F(ProfilePanelTest, AProfileTheCameraDidNotTakeWholeIsAWarningNamingEachVal
     EXPECT_FALSE(state().warningMessage);
     EXPECT_EQ(messenger->queuedCount(), 1) << "the green snack bar follows the warning";
     EXPECT_EQ(logs.withPrefix(QStringLiteral("Profile \"Day\" activated on ")).size(), 1u);
+}
+
+// Profiles that cannot be read at all (here a folder where the store belongs): the drop-down shows
+// the start of why, the snack bar all of it.
+TEST_F(ProfilePanelTest, AStoreThatCannotBeReadSaysWhyInFull) {
+    ASSERT_TRUE(QDir().mkpath(home.storePath()));
+    open();
+    auto* messenger = SnackbarMessenger::of(content);
+    select("127.0.0.2", "lobby");
+    const QString why = "Failed to read profiles: " + home.storePath() +
+                        ": it is a folder, not a regular file. No stored profiles are used; the file is left "
+                        "as it is.";
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == why; }))
+        << messenger->currentMessage().toStdString();
+    EXPECT_EQ(dropdown()->displayText(), "Error: " + why);
+    EXPECT_TRUE(dropdown()->config().isDisabled);
 }
 
 TEST_F(ProfilePanelTest, RenameInPlaceKeepsTwentyCharactersAndIgnoresEmptyOrUnchangedNames) {

@@ -1,10 +1,15 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/errors/exceptions.h"
 #include "core/errors/failures.h"
 #include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
 #include "features/os_profile/data/repositories/profile_repository_impl.h"
 #include "os_profile_test_support.h"
+#include "support/fifo_watchdog.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -301,6 +306,61 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
         EXPECT_TRUE(failureOf(repo.saveProfileCollection(ProfileCollection{QStringLiteral("Cam"), {}, 0}))
                         .startsWith(c.messageStart));
         EXPECT_EQ(home.readStore(), c.content);
+    }
+}
+
+// What stands at profiles.json instead of a file (a FIFO, a folder, a link to an endless device) is
+// refused by its kind at once, before anything of it is read: the run has no stored profiles, every
+// change fails the same way, and the thing is left as it is, never replaced by an empty store.
+TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItIs) {
+    const QString store = home.storePath();
+    const QByteArray native = QFile::encodeName(store);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store).absolutePath()));
+    const struct {
+        const char* name;
+        QString reason;
+    } cases[] = {
+        {"fifo", "it is a named pipe (FIFO), not a regular file"},
+        {"folder", "it is a folder, not a regular file"},
+        {"link to /dev/zero", "it is a character device, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(native.constData());
+        ::rmdir(native.constData());
+        if (c.reason.contains("pipe")) {
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+        } else if (c.reason.contains("folder")) {
+            ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+        } else {
+            ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(native.constData(), &before), 0);
+        const QString expected = "Failed to read profiles: " + store + ": " + c.reason +
+                                 ". No stored profiles are used; the file is left as it is.";
+        {
+            const test::FifoWatchdog watchdog({store}, "the profile store");
+            EXPECT_EQ(failureOf(repo.loadProfileCollection(QStringLiteral("Cam"))), expected);
+            EXPECT_EQ(failureOf(repo.addProfile(QStringLiteral("Cam"), QStringLiteral("x"))), expected);
+            EXPECT_EQ(failureOf(repo.saveProfileCollection(ProfileCollection{QStringLiteral("Cam"), {}, 0})),
+                      expected);
+            // Never tried through the link: a whole store written there would replace the device
+            // itself, for every program of the machine.
+            if (!c.reason.contains("device")) {
+                try {
+                    source->writeAllNow({});
+                    ADD_FAILURE() << "a whole store written over it";
+                } catch (const ProfileException& e) {
+                    EXPECT_EQ(e.message(), "Failed to write profiles: " + store + ": " + c.reason +
+                                               "; the file is left as it is");
+                }
+            }
+        }
+        struct stat after {};
+        ASSERT_EQ(::lstat(native.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "left as it is";
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
     }
 }
 

@@ -16,6 +16,7 @@
 #include "features/branding/presentation/widgets/logo_builder.h"
 #include "features/branding/presentation/widgets/logo_widget.h"
 #include "settings_test_fixture.h"
+#include "support/fifo_watchdog.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -115,9 +116,12 @@ TEST(BrandingNotifierTest, UpdateLogoRefusesInvalidChoicesWithTheirMessage) {
         {LogoMode::customSvg, std::nullopt, png, QStringLiteral("File must be an SVG.")},
         {LogoMode::customSvg, std::nullopt, bed.files.filePath(QStringLiteral("gone.svg")),
          QStringLiteral("SVG file does not exist.")},
-        {LogoMode::customSvg, std::nullopt, folder, QStringLiteral("SVG file does not exist.")},
-        {LogoMode::customSvg, std::nullopt, fifo, QStringLiteral("SVG file does not exist.")},
-        {LogoMode::customSvg, std::nullopt, device, QStringLiteral("SVG file does not exist.")},
+        {LogoMode::customSvg, std::nullopt, folder,
+         QStringLiteral("SVG file cannot be read: it is a folder, not a regular file.")},
+        {LogoMode::customSvg, std::nullopt, fifo,
+         QStringLiteral("SVG file cannot be read: it is a named pipe (FIFO), not a regular file.")},
+        {LogoMode::customSvg, std::nullopt, device,
+         QStringLiteral("SVG file cannot be read: it is a character device, not a regular file.")},
         {LogoMode::customSvg, std::nullopt, large,
          QStringLiteral("SVG file is too large (2.0 MiB): a logo file may be at most 1 MiB.")},
         {LogoMode::customSvg, std::nullopt, text,
@@ -353,6 +357,29 @@ TEST(LogoMessagesTest, EachFileProblemNamesItsOwnCauseAndAUsableFileIsDrawn) {
         const bool saved = test::await(branding.updateLogo(path, std::nullopt, LogoMode::customSvg));
         EXPECT_EQ(saved, row.message.isEmpty());
     }
+}
+
+// A logo file found good when it was picked, then swapped for a FIFO before OK: the save is refused
+// at once naming what the file is now, not as one that does not exist, and a header drawing it (as
+// at the next start) shows it as unreadable. Nothing waits on the FIFO.
+TEST(BrandingNotifierTest, ALogoSwappedForAFifoAfterItWasPickedIsRefusedNamingItsKind) {
+    SettingsTestBed bed;
+    const QString picked = bed.file(QStringLiteral("picked.svg"), test::kTinySvg);
+    auto& branding = bed.container.read(brandingProvider);
+    branding.reviewSvgFile(picked);
+    ASSERT_TRUE(branding.state().value);
+    EXPECT_FALSE(branding.state().value->errorMessage);
+    std::unique_ptr<QWidget> drawn(LogoBuilder::buildCustomSvg(picked));
+    EXPECT_NE(dynamic_cast<LogoSvgView*>(drawn.get()), nullptr);
+
+    ASSERT_TRUE(QFile::remove(picked));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
+    const test::FifoWatchdog watchdog({picked}, "the logo");
+    EXPECT_FALSE(test::await(branding.updateLogo(picked, std::nullopt, LogoMode::customSvg)));
+    EXPECT_EQ(branding.state().value->errorMessage,
+              QStringLiteral("SVG file cannot be read: it is a named pipe (FIFO), not a regular file."));
+    std::unique_ptr<QWidget> header(LogoBuilder::buildCustomSvg(picked));
+    EXPECT_EQ(placeholderText(header.get()), QStringLiteral("SVG Unreadable"));
 }
 
 // Every header and every preview keystroke takes the picture parsed once for this version of the file.

@@ -94,6 +94,8 @@ const char kUsage[] =
     "                                 before the window hears of it\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
     "                                 the tour's home folder\n"
+    "  swap:fifo|folder|loop=<path>   puts a named pipe, an empty folder or a symbolic link to\n"
+    "                                 itself in place of whatever is at that path in the home folder\n"
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
     "  stub:hide|show=<program>       takes pkexec, sync, sudo or systemctl away from the driver\n"
     "                                 installer, or gives it back\n"
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
     bool listScenes = false;
     bool startupCameraDialog = false;
     bool unreadableSettingsFile = false;
+    QString beforeStart;
     std::string catalogueFaults;
     // Options the tour does not know are left for the application object (-platform ...).
     std::vector<char*> appArgs{argv[0]};
@@ -181,6 +184,7 @@ int main(int argc, char** argv) {
         startupCameraDialog = startupCameraDialog || scene->startupCameraDialog;
         catalogueFaults = scene->catalogueFaults.toStdString();
         unreadableSettingsFile = scene->unreadableSettingsFile;
+        beforeStart = scene->beforeStart;
     }
     const auto parsed = zv::tour::parseSteps(stepsText);
     if (!parsed.ok()) return usage(parsed.error);
@@ -218,6 +222,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (!beforeStart.isEmpty()) {
+        const auto swaps = zv::tour::parseSteps(beforeStart);
+        if (!swaps.ok()) return usage(QStringLiteral("before the start: ") + swaps.error);
+        for (const auto& step : swaps.steps) {
+            const QString problem = step.kind == zv::tour::StepKind::swap
+                                        ? zv::tour::swapInHome(step, QDir::homePath())
+                                        : QStringLiteral("only swap: steps run before the start");
+            if (!problem.isEmpty()) {
+                printErr(QStringLiteral("before the start, %1: %2").arg(step.text, problem));
+                return 1;
+            }
+        }
+    }
     if (unreadableSettingsFile) {
         if (const QString problem = makeUnreadableSettingsFile(); !problem.isEmpty()) {
             printErr(problem);

@@ -358,6 +358,8 @@ QString Player::run(const Step& step) {
             return runRecording(step);
         case StepKind::snapshot:
             return runSnapshot(step);
+        case StepKind::swap:
+            return swapInHome(step, QDir::homePath());
     }
     return QStringLiteral("unknown step");
 }

@@ -1,7 +1,14 @@
 #include "tour_step.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QRegularExpression>
 
@@ -21,6 +28,7 @@
 #include "newcomer_scenes.h"
 #include "osp_profile_scenes.h"
 #include "overlay_scenes.h"
+#include "own_file_scenes.h"
 #include "preview_panel_scenes.h"
 #include "profile_file_scenes.h"
 #include "profile_scenes.h"
@@ -268,6 +276,27 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
     }
+    if (kind == QStringLiteral("swap")) {
+        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>: a path in the tour's home folder.
+        step.kind = StepKind::swap;
+        const qsizetype eq = arg.indexOf(u'=');
+        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
+        step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
+        step.hasValue = eq >= 0;
+        static const QStringList kinds{QStringLiteral("fifo"), QStringLiteral("folder"),
+                                       QStringLiteral("loop")};
+        if (!kinds.contains(step.target) || !step.hasValue)
+            return QStringLiteral("expected swap:fifo=<path>, swap:folder=<path> or swap:loop=<path>");
+        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
+        const QStringList parts = step.value.split(u'/');
+        for (const QString& part : parts) {
+            if (!name.match(part).hasMatch() || part == QStringLiteral(".") || part == QStringLiteral(".."))
+                return QStringLiteral(
+                    "a path in the home folder is names of letters, digits, '.', '_' and '-' joined by '/' "
+                    "(no '..')");
+        }
+        return {};
+    }
     if (kind == QStringLiteral("recording")) {
         // recording:slow-encoder=<ms> slows the recording plug-in's encoder for the recordings started
         // after it; recording:delete-folder deletes the running recording's folder, as a user would.
@@ -422,6 +451,7 @@ const QList<Scene>& scenes() {
         list += endToEndScenes();
         list += newcomerScenes();
         list += simulationScenes();
+        list += ownFileScenes();
         return list;
     }();
     return withCameras;
@@ -432,6 +462,32 @@ const Scene* findScene(const QString& name) {
         if (s.name == name) return &s;
     }
     return nullptr;
+}
+
+QString swapInHome(const Step& step, const QString& home) {
+    const QString path = QDir(home).filePath(step.value);
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) == 0) {
+        const bool gone =
+            S_ISDIR(info.st_mode) ? QDir(path).removeRecursively() : ::unlink(native.constData()) == 0;
+        if (!gone) return QStringLiteral("could not remove %1").arg(path);
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return QStringLiteral("could not make the folder of %1").arg(path);
+    int made = -1;
+    if (step.target == QStringLiteral("fifo")) {
+        made = ::mkfifo(native.constData(), 0600);
+    } else if (step.target == QStringLiteral("folder")) {
+        made = ::mkdir(native.constData(), 0700);
+    } else {
+        made = ::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(), native.constData());
+    }
+    if (made != 0) {
+        return QStringLiteral("could not make a %1 at %2: %3")
+            .arg(step.target, path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return {};
 }
 
 }  // namespace zv::tour

@@ -36,7 +36,8 @@ enum class StepKind {
     peers,
     recording,
     snapshot,
-    gone
+    gone,
+    swap
 };
 
 // One step of a tour, as parsed from its text form.
@@ -79,7 +80,14 @@ struct Scene {
     // The user's settings file holds a setting but may not be read by whoever runs the program (as
     // root too: the start reads it without root's right to read past permissions).
     bool unreadableSettingsFile = false;
+    // swap: steps played before the program starts, e.g. a FIFO in place of its log file.
+    QString beforeStart;
 };
+
+// Plays a swap: step in the home folder: whatever is at the path goes, and a named pipe, an empty
+// folder or a symbolic link to itself takes its place (its missing parent folders are made). What
+// went wrong, or nothing.
+QString swapInHome(const Step& step, const QString& home);
 
 // The named tours kept in the program.
 const QList<Scene>& scenes();

@@ -3,19 +3,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <type_traits>
-#include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QVariant>
 
 #include "core/utils/app_logger.h"
+#include "core/utils/regular_file.h"
 #include "core/utils/storage_problems.h"
 
 namespace zv {
@@ -58,15 +55,6 @@ QString userSettingsPath() {
            QStringLiteral("/ZantriViewer/ZantriViewer.ini");
 }
 
-QString fileKindText(mode_t mode) {
-    if (S_ISDIR(mode)) return QStringLiteral("a folder");
-    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe (FIFO)");
-    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
-    if (S_ISCHR(mode)) return QStringLiteral("a character device");
-    if (S_ISBLK(mode)) return QStringLiteral("a block device");
-    return QStringLiteral("not a regular file");
-}
-
 // Rounded up to a tenth, so a file just past the bound never reads as the bound itself.
 QString mebibytesText(qint64 bytes) {
     const double tenths = std::ceil(double(bytes) * 10.0 / (1024.0 * 1024.0));
@@ -100,26 +88,18 @@ SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath) {
 }
 
 std::optional<QString> SettingsPreferenceStore::readProblem(const QString& path) {
-    struct stat info {};
-    // stat, not lstat: a link is judged by what it points to.
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-    if (!S_ISREG(info.st_mode))
-        return QStringLiteral("it is ") + fileKindText(info.st_mode) + QStringLiteral(", not a regular file");
-    if (info.st_size > kMaxFileBytes) {
-        return QStringLiteral("it is ") + mebibytesText(info.st_size) + QStringLiteral(", larger than the ") +
+    // Opened and closed without reading: QSettings reads the file itself, by its path. A file it may
+    // not open it takes for an empty one, and would replace with the run's values at the first
+    // change.
+    const RegularFile file = RegularFile::openForReading(path);
+    // Made when first written.
+    if (file.isMissing()) return std::nullopt;
+    if (file.isRefused()) return file.problem();
+    if (!file.isOpen()) return QStringLiteral("it cannot be read (") + file.problem() + QLatin1Char(')');
+    if (file.size() > kMaxFileBytes) {
+        return QStringLiteral("it is ") + mebibytesText(file.size()) + QStringLiteral(", larger than the ") +
                QString::number(kMaxFileBytes / (1024 * 1024)) + QStringLiteral(" MiB a settings file may be");
     }
-    // QSettings reads a file it may not open as an empty one, and would replace it with the run's values
-    // at the first change. Not waiting: a FIFO swapped in since the look above does not hold this up.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int cause = errno;
-        // Gone since the look above: made again when first written.
-        if (cause == ENOENT) return std::nullopt;
-        return QStringLiteral("it cannot be read (") + QString::fromLocal8Bit(std::strerror(cause)) +
-               QLatin1Char(')');
-    }
-    ::close(fd);
     return std::nullopt;
 }
 
@@ -134,8 +114,8 @@ std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path
                     : QString());
     }
     // Appending nothing creates a missing file empty and leaves an existing one as it is.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
+    const RegularFile file = RegularFile::openForAppending(path);
+    if (!file.isOpen()) return file.problem();
     return std::nullopt;
 }
 

@@ -52,8 +52,9 @@ public:
     // Why the file cannot be written, tried without changing its content; nothing when it can.
     static std::optional<QString> writeProblem(const QString& path);
     // Why the file must not or cannot be read: not a regular file, larger than kMaxFileBytes, or it
-    // cannot be opened for reading. Nothing when it may be read, or is missing. Opens only a regular
-    // file within the bound, and without waiting, and reads nothing of it.
+    // cannot be opened for reading. Nothing when it may be read, or is missing. Opens it as every
+    // file of the application is opened (RegularFile: never waiting, a regular file only) and reads
+    // nothing of it.
     static std::optional<QString> readProblem(const QString& path);
     // False when the file was refused: the run works on the defaults, in memory.
     bool usesFile() const { return settings_ != nullptr; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <utility>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/platform_utils.h"
+#include "core/utils/regular_file.h"
 #include "core/utils/storage_problems.h"
 
 namespace zv {
@@ -143,26 +145,34 @@ bool LocalLogFileSystem::createDirectory(const QString& path, QString* error) {
 }
 
 bool LocalLogFileSystem::append(const QString& path, const QByteArray& bytes, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
-    if (!ok && error) *error = file.errorString();
-    file.close();
-    return ok;
+    // Never waits: a FIFO or a folder in the file's place is refused naming its kind, and nothing is
+    // written into it.
+    RegularFile file = RegularFile::openForAppending(path);
+    if (file.isOpen() && file.append(bytes)) return true;
+    if (error) *error = file.problem();
+    return false;
 }
 
 bool LocalLogFileSystem::exists(const QString& path) { return QFileInfo::exists(path); }
 
 std::optional<qint64> LocalLogFileSystem::fileSize(const QString& path, QString* error) {
-    QFileInfo info(path);
-    if (!info.exists()) {
-        if (error) *error = QStringLiteral("File not found: ") + path;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (error) *error = QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral(": ") + path;
         return std::nullopt;
     }
-    return info.size();
+    if (!S_ISREG(info.st_mode)) {
+        if (error) *error = RegularFile::refusalText(info.st_mode);
+        return std::nullopt;
+    }
+    return static_cast<qint64>(info.st_size);
+}
+
+std::optional<QString> LocalLogFileSystem::notRegular(const QString& path) {
+    struct stat info {};
+    // A link is judged by what it points to, as appending judges it.
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
+    return RegularFile::refusalText(info.st_mode);
 }
 
 bool LocalLogFileSystem::remove(const QString& path, QString* error) {
@@ -173,9 +183,17 @@ bool LocalLogFileSystem::remove(const QString& path, QString* error) {
 }
 
 bool LocalLogFileSystem::rename(const QString& from, const QString& to, QString* error) {
-    QFile file(from);
-    if (file.rename(to)) return true;
-    if (error) *error = file.errorString();
+    // rename(2) moves the entry without opening it; QFile::rename would copy through an open when the
+    // system refuses, and a copy reads. A file already at the new name is never replaced.
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat existing {};
+    if (::stat(target.constData(), &existing) == 0) {
+        if (error) *error = QStringLiteral("%1 exists").arg(to);
+        return false;
+    }
+    if (::rename(source.constData(), target.constData()) == 0) return true;
+    if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
     return false;
 }
 
@@ -459,6 +477,14 @@ void AppLogger::rotateLogs() {
     if (!logDirectoryPath_) return;
     const QString base = *currentLogFilePath();
     auto numbered = [&](int n) { return base + QLatin1Char('.') + QString::number(n); };
+    // Every name the rotation moves a file out of or into holds a regular file or nothing. One that
+    // holds anything else (a FIFO, a folder) stops the rotation before it changes anything: moved on,
+    // the thing would end up where the oldest log is removed, and logs moved around it would be lost.
+    for (int n = 0; n <= kMaxRotatedFiles; ++n) {
+        const QString path = n == 0 ? base : numbered(n);
+        if (const auto problem = fs_->notRegular(path)) return refuseRotation(path, *problem);
+    }
+    rotationRefusedFor_.clear();
     QString error;
     auto fail = [&] { print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error); };
 
@@ -468,6 +494,14 @@ void AppLogger::rotateLogs() {
         if (fs_->exists(numbered(n)) && !fs_->rename(numbered(n), numbered(n + 1), &error)) return fail();
     }
     if (fs_->exists(base) && !fs_->rename(base, numbered(1), &error)) return fail();
+}
+
+void AppLogger::refuseRotation(const QString& path, const QString& reason) {
+    if (rotationRefusedFor_ == path) return;
+    rotationRefusedFor_ = path;
+    print(QStringLiteral("AppLogger: Not rotating the logs, ") + path +
+          QStringLiteral(" is left as it is: ") + reason);
+    StorageProblems::instance().report({StorageProblem::Kind::log, path, reason});
 }
 
 QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {

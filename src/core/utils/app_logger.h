@@ -81,12 +81,18 @@ public:
     // Creates the folder with missing parents; true when it exists afterwards, else *error is why
     // (the system's reason, without the path).
     virtual bool createDirectory(const QString& path, QString* error) = 0;
-    // Appends to the file, creating it when missing.
+    // Appends to the file, creating it when missing. Never waits on what it finds: anything but a
+    // regular file is refused (*error names its kind) and gets nothing.
     virtual bool append(const QString& path, const QByteArray& bytes, QString* error) = 0;
     virtual bool exists(const QString& path) = 0;
-    // The length of an existing file; nullopt with *error set when it cannot be read.
+    // The length of an existing regular file; nullopt with *error set when it cannot be read or is
+    // none.
     virtual std::optional<qint64> fileSize(const QString& path, QString* error) = 0;
+    // Why what is at the path is no regular file ("it is a folder, not a regular file"); nothing for
+    // a regular file, or when nothing is there.
+    virtual std::optional<QString> notRegular(const QString& path) = 0;
     virtual bool remove(const QString& path, QString* error) = 0;
+    // Moves the entry without opening it; refuses when something is at the new name.
     virtual bool rename(const QString& from, const QString& to, QString* error) = 0;
 };
 
@@ -96,13 +102,15 @@ public:
     bool append(const QString& path, const QByteArray& bytes, QString* error) override;
     bool exists(const QString& path) override;
     std::optional<qint64> fileSize(const QString& path, QString* error) override;
+    std::optional<QString> notRegular(const QString& path) override;
     bool remove(const QString& path, QString* error) override;
     bool rename(const QString& from, const QString& to, QString* error) override;
 };
 
 // The application logger: a bounded queue flushed periodically to logs/app.log, rotated with five
 // older files kept. Callers never wait for file work and never see its failures; the logger's own
-// problems go to standard output only.
+// problems go to standard output, and a log file it cannot write (or rotate: a FIFO or a folder at
+// one of the names, which the rotation then leaves as it is) to StorageProblems for the user.
 class AppLogger {
 public:
     static constexpr LogLevel kMinimumLevel = LogLevel::info;
@@ -218,6 +226,7 @@ private:
     void noteWriteSucceeded();
     void rotateLogsIfNeeded();
     void rotateLogs();
+    void refuseRotation(const QString& path, const QString& reason);
     bool onLoggerThread() const;
     void print(const QString& line) const;
 
@@ -236,6 +245,8 @@ private:
     // suspended and tried again with a growing pause instead of once per entry.
     bool writeFailing_ = false;
     bool writeSuspended_ = false;
+    // The file the last refused rotation named, so that it is printed once, not at every write.
+    QString rotationRefusedFor_;
     int backoffMs_ = 0;
     std::atomic<QThread*> loggerThread_{nullptr};
     std::atomic<int> rotationHolds_{0};

@@ -1,14 +1,14 @@
 #include "features/branding/data/services/logo_file_validator.h"
 
 #include <cmath>
-#include <fcntl.h>
 #include <list>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QFile>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -23,56 +23,18 @@ struct LogoFileKey {
     bool operator==(const LogoFileKey&) const = default;
 };
 
-struct LogoFileRead {
-    LogoFileCheck check = LogoFileCheck::missing;
-    QByteArray bytes;
-    qint64 size = 0;
-};
-
 // stat follows links and never opens the file, so a FIFO cannot hold the caller here.
-std::optional<LogoFileKey> regularFileKey(const QString& path) {
-    if (path.isEmpty()) return std::nullopt;
+bool isRegularFile(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return LogoFileKey{path, static_cast<qint64>(st.st_size),
-                       static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opened without blocking and checked again on the open descriptor: the path may have been
-// replaced by a FIFO since it was looked at.
-LogoFileRead readLogoFile(const QString& path) {
-    LogoFileRead out;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return out;
+// What was opened, not what the path showed at some earlier look, names the file in the cache.
+LogoFileKey keyOf(const RegularFile& file) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
-    if (st.st_size > LogoFileValidator::kMaxBytes) {
-        ::close(fd);
-        out.check = LogoFileCheck::tooLarge;
-        out.size = st.st_size;
-        return out;
-    }
-    QByteArray bytes;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(chunk, n);
-        if (bytes.size() > LogoFileValidator::kMaxBytes) {
-            ::close(fd);
-            out.check = LogoFileCheck::tooLarge;
-            out.size = bytes.size();
-            return out;
-        }
-    }
-    ::close(fd);
-    out.check = LogoFileCheck::ok;
-    out.bytes = std::move(bytes);
-    return out;
+    if (::fstat(file.descriptor(), &st) != 0) return LogoFileKey{file.path(), file.size(), 0};
+    return LogoFileKey{file.path(), static_cast<qint64>(st.st_size),
+                       static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // Why these bytes are no SVG document, or none: the XML reader names the place of a fault, where
@@ -107,7 +69,7 @@ LogoPictureCache& logoPictureCache() {
 
 }  // namespace
 
-bool LogoFileValidator::exists(const QString& path) const { return regularFileKey(path).has_value(); }
+bool LogoFileValidator::exists(const QString& path) const { return isRegularFile(path); }
 
 LogoFileCheck LogoFileValidator::check(const QString& path) const { return picture(path).check; }
 
@@ -118,27 +80,35 @@ std::optional<QString> LogoFileValidator::problem(const QString& path) const {
 }
 
 LogoSvgPicture LogoFileValidator::picture(const QString& path) {
-    const auto key = regularFileKey(path);
-    if (!key) return {};
-    if (key->size > kMaxBytes) return {LogoFileCheck::tooLarge, {}, key->size, nullptr};
+    if (path.isEmpty()) return {};
+    // Opened without waiting and only as a regular file, also when it was checked when picked: it may
+    // have been swapped for a FIFO or a folder since.
+    RegularFile file = RegularFile::openForReading(path);
+    if (file.isMissing()) return {};
+    if (!file.isOpen()) return {LogoFileCheck::unreadable, file.problem(), 0, nullptr};
+    const LogoFileKey key = keyOf(file);
+    if (key.size > kMaxBytes) return {LogoFileCheck::tooLarge, {}, key.size, nullptr};
     auto& cache = logoPictureCache();
     for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
-        if (it->first == *key) {
+        if (it->first == key) {
             cache.entries.splice(cache.entries.begin(), cache.entries, it);
             return cache.entries.front().second;
         }
     }
-    LogoFileRead read = readLogoFile(path);
-    LogoSvgPicture picture{read.check, {}, read.size, nullptr};
-    if (read.check == LogoFileCheck::ok) {
+    const std::optional<QByteArray> bytes = file.readAll(kMaxBytes);
+    LogoSvgPicture picture;
+    if (file.isTooLarge()) {
+        // Grown past the limit since it was opened: as far as it was seen.
+        picture = {LogoFileCheck::tooLarge, {}, kMaxBytes + 1, nullptr};
+    } else if (!bytes) {
+        // A failed read is tried again next time.
+        return {LogoFileCheck::unreadable, file.problem(), 0, nullptr};
+    } else {
         ++cache.parses;
-        picture = parse(read.bytes);
+        picture = parse(*bytes);
     }
-    // A file that could not be read is looked at again next time; a parsed one is kept.
-    if (read.check != LogoFileCheck::missing) {
-        cache.entries.emplace_front(*key, picture);
-        if (cache.entries.size() > kLogoPictureCacheSize) cache.entries.pop_back();
-    }
+    cache.entries.emplace_front(key, picture);
+    if (cache.entries.size() > kLogoPictureCacheSize) cache.entries.pop_back();
     return picture;
 }
 
@@ -187,7 +157,8 @@ QString logoFileProblemMessage(const LogoSvgPicture& picture) {
             return QStringLiteral("SVG file is too large (%1 MiB): a logo file may be at most 1 MiB.")
                 .arg(QString::number(shown, 'f', 1));
         }
-        case LogoFileCheck::notSvg: {
+        case LogoFileCheck::notSvg:
+        case LogoFileCheck::unreadable: {
             QString why =
                 picture.problem.isEmpty() ? QStringLiteral("it is not an SVG picture") : picture.problem;
             if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
@@ -204,6 +175,7 @@ QString logoFilePlaceholderText(const LogoSvgPicture& picture) {
         case LogoFileCheck::tooLarge:
             return QStringLiteral("SVG Over 1 MiB");
         case LogoFileCheck::notSvg:
+        case LogoFileCheck::unreadable:
             return QStringLiteral("SVG Unreadable");
         case LogoFileCheck::ok:
             break;

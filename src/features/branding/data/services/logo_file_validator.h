@@ -10,13 +10,16 @@ class QSvgRenderer;
 
 namespace zv {
 
-// What a logo file turned out to be.
-enum class LogoFileCheck { ok, missing, tooLarge, notSvg };
+// What a logo file turned out to be. unreadable: it is no regular file (a FIFO, a folder) or could
+// not be opened or read.
+enum class LogoFileCheck { ok, missing, tooLarge, notSvg, unreadable };
 
 // One parsed logo picture, shared by every header and preview that shows that file as it is now.
 struct LogoSvgPicture {
     LogoFileCheck check = LogoFileCheck::missing;
-    // notSvg: why, in a user's words ("XML error at line 3, column 7: ..."); tooLarge: empty.
+    // notSvg: why, in a user's words ("XML error at line 3, column 7: ..."); unreadable: what it is
+    // or the system's reason ("it is a named pipe (FIFO), not a regular file", "Permission
+    // denied"); tooLarge: empty.
     QString problem;
     // tooLarge: the file's size in bytes as far as it was seen (at least kMaxBytes + 1).
     qint64 bytes = 0;
@@ -26,7 +29,8 @@ struct LogoSvgPicture {
 };
 
 // Checks a user's logo file: a regular file (a link to one is fine) of at most kMaxBytes that
-// parses as SVG. A FIFO or device is never opened for reading in a way that could block.
+// parses as SVG. It is opened as every file of the application is (RegularFile): never waiting, and
+// anything but a regular file is refused naming its kind.
 class LogoFileValidator {
 public:
     static constexpr qint64 kMaxBytes = 1024 * 1024;

@@ -96,9 +96,15 @@ void ManageMediaDirectoryUseCase::createMediaDirectory(const QString& directory)
         throw MediaDirectoryException(QStringLiteral("Failed to create directory: ") + directory +
                                       QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(error)));
     }
-    if (!QFileInfo(directory).isDir()) {
+    // The system's own reason where it has one (a link that leads round in a loop: "Too many levels of
+    // symbolic links"); "Not a directory" only for something that is there and is no folder.
+    struct stat info {};
+    const int error = ::stat(QFile::encodeName(directory).constData(), &info) != 0 ? errno
+                      : S_ISDIR(info.st_mode)                                      ? 0
+                                                                                   : ENOTDIR;
+    if (error != 0) {
         throw MediaDirectoryException(QStringLiteral("Failed to create directory: ") + directory +
-                                      QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+                                      QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 

@@ -10,16 +10,16 @@
 #include <QFile>
 #include <QLockFile>
 
+#include "core/utils/regular_file.h"
+
 namespace zv {
 
 namespace {
 
 // Whether the lock file names the process that took it. One that cannot be read cannot be checked,
-// and counts as naming one.
+// and counts as naming one; so does one swapped for something else since it was first looked at.
 bool namesAnOwner(const QString& lockPath) {
-    QFile file(lockPath);
-    if (!file.open(QIODevice::ReadOnly)) return true;
-    file.close();
+    if (!RegularFile::openForReading(lockPath, RegularFile::Links::refuse).isOpen()) return true;
     qint64 pid = 0;
     QString hostname;
     QString application;
@@ -84,16 +84,25 @@ void FirmwareFolderOwnerLock::unlock() { lock_->unlock(); }
 
 bool FirmwareFolderOwnerLock::ownerIsGone(const QString& folder) {
     const QString path = QDir(folder).filePath(kFileName);
+    // Looked at first as every file of the application is, because QLockFile reads the lock by its
+    // path and would wait on a FIFO for good (and read a device without end). QLockFile only ever
+    // makes a small regular file: anything else, a link included, names no owner, and the folder
+    // goes whole with it.
+    RegularFile look = RegularFile::openForReading(path, RegularFile::Links::refuse);
+    if (look.isRefused()) return true;
+    if (!look.isOpen() && !look.isMissing()) return false;
+    const bool damaged = look.isOpen() && look.size() > kMaxLockBytes;
+    look.close();
     QLockFile probe(path);
     // Age alone never makes a lock stale: a download or a flash may run for a long time.
     probe.setStaleLockTime(0);
     // Taking the lock succeeds only where there is none or its process has ended (QLockFile removes
     // such a stale lock first); a live owner keeps it.
-    if (!probe.tryLock(0)) {
+    if (damaged || !probe.tryLock(0)) {
         // QLockFile judges only a lock that names a process; an empty or damaged one (a crash or a full
         // disk while it was written) would hold the folder for good. Its owner, if it still runs, holds
         // the file locked from its creation on, and then removing it fails.
-        if (probe.error() != QLockFile::LockFailedError || namesAnOwner(path) ||
+        if ((!damaged && (probe.error() != QLockFile::LockFailedError || namesAnOwner(path))) ||
             !probe.removeStaleLockFile() || !probe.tryLock(0)) {
             return false;
         }

@@ -32,11 +32,16 @@ public:
     void unlock();
 
     // Whether the folder's owner is gone: true when no running program holds its lock (there is none,
-    // the process that took it has ended, or it names no process at all: empty or damaged); a stale
-    // lock's file is taken away. A lock held by a live process, this one included, a lock of another
-    // machine (a home folder on a network share) and a lock that cannot be checked all answer false:
-    // the folder is not ours to remove.
+    // the process that took it has ended, or it names no process at all: empty, damaged, larger than
+    // kMaxLockBytes); a stale lock's file is taken away. Something other than a regular file in the
+    // lock's place (a FIFO, a folder, a device, a link) is no lock either: true, and it is left for the
+    // removal of the folder. Never waits on what it finds. A lock held by a live process, this one
+    // included, a lock of another machine (a home folder on a network share) and a lock that cannot be
+    // checked all answer false: the folder is not ours to remove.
     static bool ownerIsGone(const QString& folder);
+
+    // Far above the few lines QLockFile writes (process id, program, host name).
+    static constexpr qint64 kMaxLockBytes = 4096;
 
 private:
     std::unique_ptr<QLockFile> lock_;

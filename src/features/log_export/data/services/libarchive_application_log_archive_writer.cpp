@@ -21,6 +21,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -146,32 +147,21 @@ la_ssize_t writeToArchiveFile(archive* a, void* client, const void* buffer, size
     return la_ssize_t(length);
 }
 
-// Opens the file itself, never what a symbolic link in its place points to, and only a regular file.
-int openOwnLogFile(const QString& path, struct stat* info) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        const int cause = errno;
-        throw FileSystemException(
-            QStringLiteral("Cannot open file: ") + QString::fromLocal8Bit(std::strerror(cause)), path);
-    }
-    if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
-        ::close(fd);
-        throw FileSystemException(QStringLiteral("Not a regular file"), path);
-    }
-    return fd;
+// Opens the file itself, never what a symbolic link in its place points to, and only a regular file:
+// whatever stands in its place is refused naming its kind.
+RegularFile openOwnLogFile(const QString& path) {
+    RegularFile file = RegularFile::openForReading(path, RegularFile::Links::refuse);
+    if (!file.isOpen())
+        throw FileSystemException(QStringLiteral("Cannot open file: ") + file.problem(), path);
+    return file;
 }
 
 void addLogFileEntry(archive* a, const ApplicationLogArchiveEntry& source, const QDateTime& modified,
                      const TemporaryArchiveFile& out, const std::atomic<bool>& cancelled) {
-    struct stat info {};
-    const int fd = openOwnLogFile(source.path, &info);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    const RegularFile file = openOwnLogFile(source.path);
+    const int fd = file.descriptor();
     // The file as it was when opened: what the logger appends meanwhile stays out.
-    const qint64 size = qint64(info.st_size);
+    const qint64 size = file.size();
 
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(), archive_entry_free);
     const QByteArray name = source.name.toUtf8();

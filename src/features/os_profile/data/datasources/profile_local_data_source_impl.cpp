@@ -1,7 +1,6 @@
 #include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 
 #include "core/errors/exceptions.h"
 #include "core/utils/atomic_file_writer.h"
+#include "core/utils/regular_file.h"
 #include "features/os_profile/data/dto/profile_record_format_exception.h"
 
 namespace zv {
@@ -24,11 +24,13 @@ QString failureText(const std::exception& e) {
 
 // The store as one JSON object whose every entry has been read successfully. A broken entry names
 // its camera and, inside it, the profile that broke the read.
+FormatException storeTooLarge() {
+    return FormatException(QStringLiteral("The profile store is larger than %1 bytes")
+                               .arg(ProfileLocalDataSourceImpl::kMaxStoreBytes));
+}
+
 Json validatedDocument(const QByteArray& bytes) {
-    if (bytes.size() > ProfileLocalDataSourceImpl::kMaxStoreBytes) {
-        throw FormatException(QStringLiteral("The profile store is larger than %1 bytes")
-                                  .arg(ProfileLocalDataSourceImpl::kMaxStoreBytes));
-    }
+    if (bytes.size() > ProfileLocalDataSourceImpl::kMaxStoreBytes) throw storeTooLarge();
     if (QString::fromUtf8(bytes).trimmed().isEmpty()) return Json::object();
     if (jsonNestingExceeds(bytes, ProfileLocalDataSourceImpl::kMaxStoreNesting)) {
         throw FormatException(QStringLiteral("The profile store is nested deeper than %1 levels")
@@ -60,13 +62,31 @@ Json validatedDocument(const QByteArray& bytes) {
 }
 
 Json readValidatedDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
-                              file.errorString());
+    // Never waits on what it finds (a FIFO would hold the window for good), and what is no regular
+    // file is refused by its kind before anything of it is read: no stored profiles for the run, and
+    // since every change reads the store first, the file is never replaced.
+    RegularFile file = RegularFile::openForReading(path);
+    if (file.isRefused()) {
+        throw ProfileException(QStringLiteral("Failed to read profiles: ") + path + QStringLiteral(": ") +
+                               file.problem() +
+                               QStringLiteral(". No stored profiles are used; the file is left as it is."));
     }
-    // One byte more than allowed tells a file that is too large.
-    return validatedDocument(file.read(ProfileLocalDataSourceImpl::kMaxStoreBytes + 1));
+    if (!file.isOpen()) {
+        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.problem());
+    }
+    const std::optional<QByteArray> bytes = file.readAll(ProfileLocalDataSourceImpl::kMaxStoreBytes);
+    if (file.isTooLarge()) throw storeTooLarge();
+    if (!bytes) {
+        throw FormatException(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.problem());
+    }
+    return validatedDocument(*bytes);
+}
+
+// Why the store is not replaced: what is at its path is no regular file.
+std::optional<QString> notAStoreFile(const QString& path) {
+    const RegularFile file = RegularFile::openForReading(path);
+    if (!file.isRefused()) return std::nullopt;
+    return path + QStringLiteral(": ") + file.problem() + QStringLiteral("; the file is left as it is");
 }
 
 ProfileStoreEntries entriesOf(const Json& document) {
@@ -121,6 +141,8 @@ ProfileStoreEntries ProfileLocalDataSourceImpl::readAllNow() const {
 
 void ProfileLocalDataSourceImpl::writeAllNow(const ProfileStoreEntries& entries) const {
     const QString path = ensureFileExists();
+    if (const auto refusal = notAStoreFile(path))
+        throw ProfileException(QStringLiteral("Failed to write profiles: ") + *refusal);
     try {
         Json document = Json::object();
         for (const auto& [key, collection] : entries) document[key.toStdString()] = collection.toJson();
@@ -136,6 +158,8 @@ void ProfileLocalDataSourceImpl::writeDeviceNow(const QString& deviceKey,
     Json document;
     try {
         document = readValidatedDocument(path);
+    } catch (const ProfileException&) {
+        throw;
     } catch (const std::exception& e) {
         throw ProfileException(QStringLiteral("Failed to read profiles: ") + errorText(e));
     }

@@ -1,7 +1,5 @@
 #include "features/os_profile/domain/usecases/import_profile_usecase.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +7,7 @@
 
 #include "core/errors/failures.h"
 #include "core/events/event_bus.h"
+#include "core/utils/regular_file.h"
 #include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 #include "features/os_profile/data/dto/profile_dto.h"
 #include "features/os_profile/domain/entities/profile.h"
@@ -23,25 +22,23 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 QByteArray readImportFile(const QString& path) {
-    if (!QFileInfo(path).isFile()) throw ProfileFailure(QStringLiteral("File does not exist: ") + path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw PlainException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
-                             file.errorString());
+    // Looked at again as it is opened: the file may have been swapped (for a FIFO that would hold the
+    // window for good, a folder) since it was picked.
+    RegularFile file = RegularFile::openForReading(path);
+    if (file.isMissing()) throw ProfileFailure(QStringLiteral("File does not exist: ") + path);
+    if (file.isRefused()) {
+        throw ProfileFailure(QStringLiteral("Profile file ") + path + QStringLiteral(" cannot be read: ") +
+                             file.problem());
     }
-    // One byte more than allowed tells a file that grew past the limit after it was checked.
-    if (file.size() > ImportProfileUseCase::kMaxFileBytes) {
-        throw ProfileFailure(QStringLiteral("Profile file is too large"));
+    if (!file.isOpen()) {
+        throw PlainException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.problem());
     }
-    const QByteArray bytes = file.read(ImportProfileUseCase::kMaxFileBytes + 1);
-    if (bytes.size() > ImportProfileUseCase::kMaxFileBytes) {
-        throw ProfileFailure(QStringLiteral("Profile file is too large"));
+    std::optional<QByteArray> bytes = file.readAll(ImportProfileUseCase::kMaxFileBytes);
+    if (file.isTooLarge()) throw ProfileFailure(QStringLiteral("Profile file is too large"));
+    if (!bytes) {
+        throw PlainException(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.problem());
     }
-    if (file.error() != QFileDevice::NoError) {
-        throw PlainException(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") +
-                             file.errorString());
-    }
-    return bytes;
+    return *std::move(bytes);
 }
 
 // Control characters, and the line and paragraph separators, which end a line as well.

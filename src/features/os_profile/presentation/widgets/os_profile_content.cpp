@@ -160,6 +160,13 @@ void OSProfileContent::rebuildCopyToOsp(const ProfileState& state) {
 }
 
 void OSProfileContent::showMessages(const ProfileState& previous, const ProfileState& next) {
+    // The locked drop-down has room for the start of why the profiles could not be read; the snack
+    // bar says it whole, as it does for a failure once they were.
+    if (next.kind == ProfileState::Kind::error) {
+        if (previous.kind != ProfileState::Kind::error || previous.message != next.message)
+            SnackbarService::showError(this, next.message);
+        return;
+    }
     if (!next.isLoaded()) return;
     const std::optional<QString> previousSuccess =
         previous.isLoaded() ? previous.successMessage : std::nullopt;

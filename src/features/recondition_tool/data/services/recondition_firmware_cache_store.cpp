@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "core/errors/app_errors.h"
+#include "core/utils/regular_file.h"
 #include "features/firmware_management/domain/repositories/firmware_repository.h"
 
 namespace zv {
@@ -24,21 +25,23 @@ void requireBelowRoot(const QString& root, const QString& path) {
     }
 }
 
-std::optional<QString> fileSha256(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+std::optional<QString> fileSha256(const RegularFile& file) {
+    QFile f;
+    if (!f.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&f)) return std::nullopt;
     return QString::fromLatin1(hash.result().toHex());
 }
 
 bool reusable(const QString& target, const ReconditionCacheRequest& request) {
-    const QFileInfo info(target);
-    if (!info.isFile() || info.size() <= 0) return false;
     if (!target.toLower().endsWith(reconditionKindExtension(request.kind))) return false;
+    // Looked at and read through one descriptor: what is no regular file (a FIFO, a folder) is never
+    // read, and cannot be swapped in between.
+    const RegularFile file = RegularFile::openForReading(target);
+    if (!file.isOpen() || file.size() <= 0) return false;
     // The catalogue may have republished the artifact under the same name.
     if (request.sha256 && !request.sha256->trimmed().isEmpty()) {
-        const auto digest = fileSha256(target);
+        const auto digest = fileSha256(file);
         return digest && digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) == 0;
     }
     return true;

@@ -1,0 +1,186 @@
+#include "core/utils/regular_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include <QFile>
+
+namespace zv {
+
+namespace {
+
+QString systemWords(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+
+int lookAt(const QByteArray& native, RegularFile::Links links, struct stat* info) {
+    return links == RegularFile::Links::follow ? ::stat(native.constData(), info)
+                                               : ::lstat(native.constData(), info);
+}
+
+}  // namespace
+
+QString fileKindText(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISCHR(mode)) return QStringLiteral("a character device");
+    if (S_ISBLK(mode)) return QStringLiteral("a block device");
+    if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
+    return QStringLiteral("not a regular file");
+}
+
+QString RegularFile::refusalText(mode_t mode) {
+    return QStringLiteral("it is ") + fileKindText(mode) + QStringLiteral(", not a regular file");
+}
+
+RegularFile RegularFile::openForReading(const QString& path, Links links) {
+    RegularFile file(path);
+    file.open(O_RDONLY, links);
+    return file;
+}
+
+RegularFile RegularFile::openForAppending(const QString& path) {
+    RegularFile file(path);
+    file.open(O_WRONLY | O_APPEND | O_CREAT, Links::follow);
+    return file;
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      missing_(other.missing_),
+      refused_(other.refused_),
+      tooLarge_(other.tooLarge_),
+      size_(other.size_),
+      problem_(std::move(other.problem_)) {}
+
+RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        path_ = std::move(other.path_);
+        fd_ = std::exchange(other.fd_, -1);
+        missing_ = other.missing_;
+        refused_ = other.refused_;
+        tooLarge_ = other.tooLarge_;
+        size_ = other.size_;
+        problem_ = std::move(other.problem_);
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile() { close(); }
+
+void RegularFile::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void RegularFile::fail(int errorNumber) {
+    // A path through something that is no folder cannot name a file either.
+    missing_ = errorNumber == ENOENT || errorNumber == ENOTDIR;
+    problem_ = systemWords(errorNumber);
+}
+
+void RegularFile::refuse(mode_t mode) {
+    refused_ = true;
+    problem_ = refusalText(mode);
+}
+
+void RegularFile::open(int flags, Links links) {
+    const QByteArray native = QFile::encodeName(path_);
+    // A first look, so that what is plainly no regular file is never opened: opening a device can
+    // do something of its own (a serial line raises its modem lines).
+    struct stat seen {};
+    if (lookAt(native, links, &seen) == 0) {
+        if (!S_ISREG(seen.st_mode)) return refuse(seen.st_mode);
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        return fail(errno);
+    }
+    // Without blocking: a FIFO swapped in since the look would otherwise wait for its other end
+    // (for good, when there is none). O_NOCTTY: a terminal never becomes the program's.
+    const int fullFlags =
+        flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), fullFlags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int cause = errno;
+        // Swapped since the look (a folder answers EISDIR, a FIFO without reader ENXIO, a link
+        // ELOOP): named by what is there now when it tells.
+        struct stat now {};
+        if (lookAt(native, links, &now) == 0 && !S_ISREG(now.st_mode)) return refuse(now.st_mode);
+        return fail(cause);
+    }
+    // What was really opened decides, whatever the path showed before.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        return fail(cause);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return refuse(info.st_mode);
+    }
+    // A regular file never blocks; the flag would only surprise whoever reads or writes it next.
+    if (const int current = ::fcntl(fd, F_GETFL); current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    fd_ = fd;
+    size_ = static_cast<qint64>(info.st_size);
+}
+
+std::optional<QByteArray> RegularFile::readAll(qint64 maxBytes) {
+    if (fd_ < 0) return std::nullopt;
+    const auto over = [&] {
+        tooLarge_ = true;
+        problem_ = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+        return std::nullopt;
+    };
+    if (size_ > maxBytes) return over();
+    // One byte more than allowed tells a file that grew past the bound since it was opened.
+    const qint64 limit = maxBytes + 1;
+    QByteArray bytes;
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            const qint64 grown = std::min(limit, std::max<qint64>(got * 2, std::min(size_ + 1, limit)));
+            if (grown <= got) break;
+            bytes.resize(grown);
+        }
+        const ssize_t n = ::read(fd_, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            problem_ = systemWords(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    if (got > maxBytes) return over();
+    bytes.resize(got);
+    return bytes;
+}
+
+bool RegularFile::append(const QByteArray& bytes) {
+    if (fd_ < 0) return false;
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write of nothing has no errno of its own; the disk is what stops it.
+            problem_ = systemWords(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace zv
