@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -13,6 +14,7 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/file_utils.h"
 #include "features/bralix/data/services/bralix_model_package_builder.h"
+#include "support/fifo_watchdog.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -120,6 +122,8 @@ TEST(BralixModelPackageBuilderTest, AFailedBuildLeavesNoFolderBehind) {
     PrivateTempRoot temp;
     const QString model = temp.writeFile("net.tflite", "tflite");
     const QString labels = temp.writeFile("labels.txt", "a\n");
+    const QString fifo = temp.path() + "/labels-fifo.txt";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case {
         const char* name;
         QMap<QString, QString> paths;
@@ -131,16 +135,24 @@ TEST(BralixModelPackageBuilderTest, AFailedBuildLeavesNoFolderBehind) {
          "Bad state: Labels .txt is required"},
         {"labels not chosen", {{"model", model}}, "Bad state: Labels .txt is required"},
         {"model empty", {{"model", ""}, {"labels", labels}}, "Bad state: Model .tflite is required"},
-        {"model unreadable",
+        {"model gone",
          {{"model", temp.path() + "/chosen/gone.tflite"}, {"labels", labels}},
-         "FileSystemException: Cannot open file, path = '" + temp.path() + "/chosen/gone.tflite'"},
+         "FileSystemException: Cannot open file: it does not exist, path = '" + temp.path() +
+             "/chosen/gone.tflite'"},
         {"labels a folder",
          {{"model", model}, {"labels", temp.path() + "/chosen"}},
-         "FileSystemException: Cannot open file, path = '" + temp.path() + "/chosen'"},
+         "FileSystemException: Cannot open file: it is a folder, not a regular file, path = '" + temp.path() +
+             "/chosen'"},
+        // Picked as a file, then swapped for a FIFO: the packaging worker must not wait on it.
+        {"labels a FIFO",
+         {{"model", model}, {"labels", fifo}},
+         "FileSystemException: Cannot open file: it is a named pipe (FIFO), not a regular file, path = '" +
+             fifo + "'"},
     };
     BralixModelPackageBuilder builder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const FifoWatchdog watchdog({fifo}, "packaging the model files");
         const std::exception_ptr failure = failureOf(
             [&] { (void)await(builder.build(c.paths, PackageTemplate::mobilenetV1Classification)); });
         ASSERT_TRUE(failure);

@@ -234,6 +234,10 @@ TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
     both.artifact = FirmwareArtifact{};
     FirmwareUpdateRequest missing =
         request(usbCamera, FirmwareKind::uvc, QStringLiteral("/nonexistent/u.img"));
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("folder.img"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString fifo = QDir(home.path()).filePath(QStringLiteral("fifo.img"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     FirmwareUpdateRequest wrongKind =
         request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("u.img")));
     FirmwareUpdateRequest extension =
@@ -250,6 +254,17 @@ TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
          missing,
          {"Preparing(Preparing firmware)"},
          "Invalid argument(s): Firmware file does not exist: /nonexistent/u.img"},
+        {"a folder",
+         request(usbCamera, FirmwareKind::uvc, folder),
+         {"Preparing(Preparing firmware)"},
+         "Invalid argument(s): Firmware file cannot be read: " + folder +
+             ": it is a folder, not a regular file"},
+        // Picked as a file, then swapped for a FIFO: refused without waiting on it.
+        {"a FIFO",
+         request(usbCamera, FirmwareKind::uvc, fifo),
+         {"Preparing(Preparing firmware)"},
+         "Invalid argument(s): Firmware file cannot be read: " + fifo +
+             ": it is a named pipe (FIFO), not a regular file"},
         {"wrong kind",
          wrongKind,
          {},

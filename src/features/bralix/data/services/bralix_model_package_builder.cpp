@@ -1,6 +1,7 @@
 #include "features/bralix/data/services/bralix_model_package_builder.h"
 
 #include <archive_entry.h>
+#include <cerrno>
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFuture>
 #include <QList>
 #include <QTemporaryDir>
@@ -23,6 +23,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -65,18 +66,25 @@ void writePackageEntryData(archive* a, const char* data, qint64 size, const QStr
         failArchive(a, archivePath);
 }
 
-// The file is read in pieces, never whole.
+// The file is read in pieces, never whole. A picked file swapped for a FIFO or a device since it
+// was picked is refused naming its kind instead of holding the packaging (and the program's exit,
+// which waits for the worker) for good.
 void streamFileIntoPackage(archive* a, const PackageEntrySource& source, const QString& archivePath) {
-    QFile file(source.path);
-    if (!QFileInfo(source.path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(QStringLiteral("Cannot open file"), source.path);
+    RegularFile file = RegularFile::openForReading(source.path);
+    if (!file.isOpen()) {
+        throw FileSystemException(
+            QStringLiteral("Cannot open file: ") +
+                (file.isMissing() ? QStringLiteral("it does not exist") : file.problem()),
+            source.path);
     }
     const qint64 size = file.size();
     writePackageEntryHeader(a, source.archiveName, size, archivePath);
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     qint64 left = size;
     while (left > 0) {
-        const qint64 n = file.read(buffer.data(), std::min<qint64>(left, buffer.size()));
+        const ssize_t n =
+            ::read(file.descriptor(), buffer.data(), size_t(std::min<qint64>(left, buffer.size())));
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw FileSystemException(QStringLiteral("Cannot read file"), source.path);
         writePackageEntryData(a, buffer.constData(), n, archivePath);
         left -= n;

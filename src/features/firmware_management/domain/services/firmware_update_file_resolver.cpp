@@ -12,6 +12,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/regular_file.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
@@ -166,8 +167,14 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::r
     const bool hasLocal = localFile && !localFile->trimmed().isEmpty();
     if (hasArtifact == hasLocal) throw ArgumentError(QStringLiteral("Provide exactly one firmware source."));
     if (hasLocal) {
-        if (!QFileInfo(*localFile).isFile()) {
+        // Looked at without waiting: a picked file swapped for a FIFO since it was picked would hold
+        // whoever opened it, and a folder or device is no image.
+        const RegularFile picked = RegularFile::openForReading(*localFile);
+        if (picked.isMissing())
             throw ArgumentError(QStringLiteral("Firmware file does not exist: ") + *localFile);
+        if (!picked.isOpen()) {
+            throw ArgumentError(QStringLiteral("Firmware file cannot be read: ") + *localFile +
+                                QStringLiteral(": ") + picked.problem());
         }
         validateExtension(*localFile, kind);
         co_return std::make_shared<FirmwareResolvedFile>(*localFile);
