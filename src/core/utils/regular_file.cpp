@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include <QCryptographicHash>
 #include <QFile>
 
 namespace zv {
@@ -163,6 +164,23 @@ std::optional<QByteArray> RegularFile::readAll(qint64 maxBytes) {
     if (got > maxBytes) return over();
     bytes.resize(got);
     return bytes;
+}
+
+std::optional<QString> RegularFile::sha256Hex() {
+    if (fd_ < 0) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd_, chunk.data(), size_t(chunk.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            fail(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        hash.addData(QByteArrayView(chunk.constData(), n));
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 bool RegularFile::append(const QByteArray& bytes) {

@@ -56,6 +56,9 @@ public:
     // grew past the bound since it was opened, or was past it already) or the read's problem().
     // Never reads more than maxBytes + 1 bytes.
     std::optional<QByteArray> readAll(qint64 maxBytes);
+    // The SHA-256 of the rest of the file as lower-case hex, read in pieces; nothing when a read
+    // fails (problem() says why).
+    std::optional<QString> sha256Hex();
     // All of bytes at the end of a file opened for appending; false with problem() otherwise.
     bool append(const QByteArray& bytes);
     void close();

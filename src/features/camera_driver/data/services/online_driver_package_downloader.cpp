@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QRegularExpression>
@@ -17,6 +15,7 @@
 #include "core/async/cancel_token.h"
 #include "core/config/service_address_rules.h"
 #include "core/services/http_client.h"
+#include "core/utils/regular_file.h"
 #include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
 
 namespace zv {
@@ -26,17 +25,8 @@ namespace {
 const QString kDefaultPackageName = QStringLiteral("driver_package.tar.gz");
 
 std::optional<QString> hashFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(chunk.data(), chunk.size());
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        hash.addData(QByteArrayView(chunk.constData(), n));
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    RegularFile file = RegularFile::openForReading(path);
+    return file.sha256Hex();
 }
 
 // "30 s", "30 min", "250 ms": the largest unit that states the limit exactly.

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +15,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "core/utils/regular_file.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
@@ -157,20 +157,16 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     auto task = http_.downloadToFile(url, partPath, options, progress);
     const qint64 written = co_await std::move(task);
 
-    QFile part(partPath);
-    if (!part.exists() || part.size() != written) throw failed();
+    // Looked at and hashed through one descriptor that never waits on what it finds.
+    RegularFile part = RegularFile::openForReading(partPath);
+    if (!part.isOpen() || part.size() != written) throw failed();
     if (*announced >= 0 && written != *announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
-        if (!part.open(QIODevice::ReadOnly)) throw failed();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&part)) throw failed();
-        part.close();
-        if (QString::fromLatin1(hash.result().toHex())
-                .compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) {
-            throw failed();
-        }
+        const std::optional<QString> digest = part.sha256Hex();
+        if (!digest || digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) throw failed();
     }
+    part.close();
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(partPath).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);

@@ -1,6 +1,5 @@
 #include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,23 +24,15 @@ void requireBelowRoot(const QString& root, const QString& path) {
     }
 }
 
-std::optional<QString> fileSha256(const RegularFile& file) {
-    QFile f;
-    if (!f.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) return std::nullopt;
-    return QString::fromLatin1(hash.result().toHex());
-}
-
 bool reusable(const QString& target, const ReconditionCacheRequest& request) {
     if (!target.toLower().endsWith(reconditionKindExtension(request.kind))) return false;
     // Looked at and read through one descriptor: what is no regular file (a FIFO, a folder) is never
     // read, and cannot be swapped in between.
-    const RegularFile file = RegularFile::openForReading(target);
+    RegularFile file = RegularFile::openForReading(target);
     if (!file.isOpen() || file.size() <= 0) return false;
     // The catalogue may have republished the artifact under the same name.
     if (request.sha256 && !request.sha256->trimmed().isEmpty()) {
-        const auto digest = fileSha256(file);
+        const auto digest = file.sha256Hex();
         return digest && digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) == 0;
     }
     return true;
