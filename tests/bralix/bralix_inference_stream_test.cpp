@@ -286,6 +286,38 @@ TEST_F(BralixInferenceStreamTest, ARepeatedFailureIsLoggedOnceThenOncePerMinuteW
         << failed[0].error->toStdString();
 }
 
+// A camera whose event stream answers with a header that never ends, as one line or as lines: the
+// connection ends at the header's bound with that reason logged, the camera sees it closed, and the
+// next connection after the pause streams.
+TEST_F(BralixInferenceStreamTest, AStreamWhoseHeaderNeverEndsIsCutThenTheNextConnectionStreams) {
+    startStreaming();
+    for (const auto kind : {bralixsim::EndlessHead::line, bralixsim::EndlessHead::lines}) {
+        SCOPED_TRACE(kind == bralixsim::EndlessHead::line ? "one line" : "lines");
+        log.clear();
+        bralixsim::HttpFault endless;
+        endless.endlessHead = kind;
+        endless.times = 1;
+        camera->setFault(kStreamRoute, endless);
+        auto got = watch(service(100), address);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return std::any_of(got->values.begin(), got->values.end(),
+                                   [](const FrameValue& v) { return v.has_value(); });
+            },
+            20000));
+        EXPECT_EQ(got->values.mid(0, 2), (QList<FrameValue>{std::nullopt, std::nullopt}))
+            << "no data, then no data again when the first connection ended";
+        const auto failed = log.withMessage("Inference SSE connection failed");
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0].error, "HttpException [header too large]: The answer's header from " + address +
+                                       " is larger than 64 KiB");
+        EXPECT_EQ(camera->requestsFor(kStreamRoute).first().fault, "endless_head");
+        streams.back().cancel();
+        EXPECT_TRUE(waitUntil([&] { return camera->openConnections() == 0; }, 10000));
+        camera->clearRequests();
+    }
+}
+
 TEST_F(BralixInferenceStreamTest, TheProviderFamilyKeepsOneLoopPerAddress) {
     ProviderContainer container;
     container.overrideFactory(
