@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     bool startupCameraDialog = false;
     bool unreadableSettingsFile = false;
     std::string catalogueFaults;
+    std::string bralixScenario;
     // Options the tour does not know are left for the application object (-platform ...).
     std::vector<char*> appArgs{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
         stepsText = scene->steps;
         startupCameraDialog = startupCameraDialog || scene->startupCameraDialog;
         catalogueFaults = scene->catalogueFaults.toStdString();
+        bralixScenario = scene->bralixScenario.toStdString();
         unreadableSettingsFile = scene->unreadableSettingsFile;
     }
     const auto parsed = zv::tour::parseSteps(stepsText);
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
     zv::tour::PeerProcess cataloguePeer;
     std::string bralixOutput;
     const std::string peerError =
-        zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults, &bralixOutput);
+        zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults, &bralixOutput, bralixScenario);
     if (!peerError.empty()) {
         printErr(QString::fromStdString(peerError));
         return 1;

@@ -73,10 +73,13 @@ struct Scene {
     bool startupCameraDialog = false;
     // More fault knobs for the catalogue peer (JSON objects, comma-separated, as in its --faults
     // list), e.g. a version document that fails a few times.
-    QString catalogueFaults;
+    QString catalogueFaults{};
     // The user's settings file holds a setting but may not be read by whoever runs the program (as
     // root too: the start reads it without root's right to read past permissions).
     bool unreadableSettingsFile = false;
+    // The simulated Bralix cameras' scenario (JSON, as their --scenario file), e.g. a camera that
+    // misbehaves; empty: the two default cameras.
+    QString bralixScenario{};
 };
 
 // The named tours kept in the program.
