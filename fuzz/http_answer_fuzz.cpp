@@ -38,7 +38,8 @@ Reading readAnswer(const char* data, qsizetype size, qsizetype piece, qsizetype 
         if (out.head == zv::HttpAnswerHeadReader::State::needMore) {
             out.head = head.feed(data + at, n, &taken);
             if (taken > n || head.bytesTaken() > limit) __builtin_trap();
-            if (out.head != zv::HttpAnswerHeadReader::State::complete) continue;
+            if (out.head == zv::HttpAnswerHeadReader::State::needMore) continue;
+            if (out.head != zv::HttpAnswerHeadReader::State::complete) return out;
             out.status = head.head().statusCode;
             out.headers = head.head().headers;
             const auto coding = head.head().value("Transfer-Encoding");
