@@ -475,22 +475,23 @@ QCoro::Task<HttpResponse> finishRequest(std::unique_ptr<RequestRun> run,
 
 }  // namespace
 
-QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options) {
-    return send("GET", std::move(url), {}, std::move(options));
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, const HttpRequestOptions& options) {
+    return send("GET", std::move(url), {}, options);
 }
 
 QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, const nlohmann::ordered_json& body,
-                                               HttpRequestOptions options) {
-    return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
+                                               const HttpRequestOptions& options) {
+    return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), options);
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QUrl url, const QByteArray& body, HttpRequestOptions options) {
-    return send("POST", std::move(url), body, std::move(options));
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, const QByteArray& body,
+                                           const HttpRequestOptions& options) {
+    return send("POST", std::move(url), body, options);
 }
 
 QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, const nlohmann::ordered_json& body,
-                                              HttpRequestOptions options) {
-    return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
+                                              const HttpRequestOptions& options) {
+    return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), options);
 }
 
 namespace {
@@ -549,10 +550,10 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(const QByteArray& verb, QUrl url, const QByteArray& body,
-                                           HttpRequestOptions options) {
+                                           const HttpRequestOptions& options) {
     HttpExchangeRequest request;
     request.method = verb;
-    request.url = url;
+    request.url = std::move(url);
     request.headers = requestHeaders(defaults_, options);
     request.body = body;
     Live* live = live_.get();
@@ -715,8 +716,8 @@ HttpExchange::Handlers streamHandlers(const std::shared_ptr<StreamState>& state)
 
 }  // namespace
 
-std::unique_ptr<HttpStream> HttpClient::openStream(QUrl url, HttpStreamHandlers handlers,
-                                                   HttpRequestOptions options) {
+std::unique_ptr<HttpStream> HttpClient::openStream(const QUrl& url, HttpStreamHandlers handlers,
+                                                   const HttpRequestOptions& options) {
     // shared: the stream and its exchange's handlers, which may outlive the stream by a moment
     auto state = std::make_shared<StreamState>(url, std::move(handlers));
     HttpExchangeRequest request;

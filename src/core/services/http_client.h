@@ -139,12 +139,13 @@ public:
 
     const HttpClientDefaults& defaults() const { return defaults_; }
 
-    QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
+    // The request goes out before these return; their arguments are not kept.
+    QCoro::Task<HttpResponse> get(QUrl url, const HttpRequestOptions& options = {});
     QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body,
-                                       HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> post(QUrl url, const QByteArray& body, HttpRequestOptions options = {});
+                                       const HttpRequestOptions& options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, const QByteArray& body, const HttpRequestOptions& options = {});
     QCoro::Task<HttpResponse> putJson(QUrl url, const nlohmann::ordered_json& body,
-                                      HttpRequestOptions options = {});
+                                      const HttpRequestOptions& options = {});
     // POST of a multipart/form-data body holding the one file part; the content type (with its
     // boundary) replaces the default JSON one. A file that cannot be opened fails with kind `file`
     // before anything is sent.
@@ -161,12 +162,12 @@ public:
     // under its byte and time bounds, the body without a size limit (the reader bounds what it
     // keeps) and, unless the options give them, without stall or overall limits. Deleting the
     // stream closes its connection; no handler runs after that.
-    std::unique_ptr<HttpStream> openStream(QUrl url, HttpStreamHandlers handlers,
-                                           HttpRequestOptions options = {});
+    std::unique_ptr<HttpStream> openStream(const QUrl& url, HttpStreamHandlers handlers,
+                                           const HttpRequestOptions& options = {});
 
 private:
     QCoro::Task<HttpResponse> send(const QByteArray& verb, QUrl url, const QByteArray& body,
-                                   HttpRequestOptions options);
+                                   const HttpRequestOptions& options);
 
     struct Live;
     HttpClientDefaults defaults_;

@@ -114,7 +114,7 @@ private:
         options.headers = {{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
         // The answer's header under the client's bounds; the body is read as it arrives (the client
         // holds little of it unread) and bounded per line and event by the splitter and parser.
-        connection_ = client_->openStream(QUrl(address_), std::move(handlers), std::move(options));
+        connection_ = client_->openStream(QUrl(address_), std::move(handlers), options);
     }
 
     // A status other than 200 is logged once; its body is read to its end, unused.
