@@ -151,10 +151,10 @@ void HttpExchange::sendMoreBody() {
     while (fileLeft_ > 0 && socket_->bytesToWrite() < kExchangeWriteBuffer) {
         const QByteArray piece = request_.bodyFile->read(std::min(fileLeft_, kExchangeStep));
         if (piece.isEmpty()) {
-            const QString why = request_.bodyFile->errorString();
-            finish(End::bodySourceFailed, why.isEmpty() || why == QLatin1String("Unknown error")
-                                              ? QStringLiteral("the file became shorter")
-                                              : why);
+            // The Content-Length sent promised the size the file had when the upload began.
+            finish(End::bodySourceFailed, request_.bodyFile->atEnd()
+                                              ? QStringLiteral("the file became shorter while it was sent")
+                                              : request_.bodyFile->errorString());
             return;
         }
         socket_->write(piece);
