@@ -74,7 +74,7 @@ public:
         // Body bytes as they arrive (de-chunked, still encoded); false ends the exchange.
         std::function<bool(const QByteArray&)> body;
         // Once, from the event loop, after the end: no handler runs after it. The exchange may be
-        // deleted in it.
+        // disposed of in it.
         std::function<void()> finished;
     };
 
