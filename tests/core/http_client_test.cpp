@@ -109,6 +109,7 @@ private:
                 reply(s, "200 OK", payload, "application/octet-stream");
                 break;
             case Mode::silent:
+                watchClose(s);
                 break;  // read the request, never answer
             case Mode::cutBody:
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
@@ -192,6 +193,7 @@ private:
             case Mode::trickle: {
                 // A byte every 10 ms of a body that never ends: never stalled, never finished.
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+                watchClose(s);
                 auto* t = new QTimer(s);
                 QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
                 t->start(10);
@@ -660,6 +662,61 @@ TEST(HttpClient, AStreamHandsOnItsAnswerUnderTheHeadersBounds) {
     EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000));
     test::settle();
     EXPECT_FALSE(dropped.ended.has_value());
+}
+
+// Whatever ends a request, its connection closes with it: the peer sees it go.
+TEST(HttpClient, EveryEndOfARequestClosesItsConnection) {
+    TestServer server;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    HttpRequestOptions stall;
+    stall.stallTimeoutMs = 100;
+    HttpRequestOptions overall;
+    overall.transferTimeoutMs = 250;
+    auto token = std::make_shared<CancelToken>();
+    HttpRequestOptions cancellable;
+    cancellable.cancel = token;
+    struct Case {
+        const char* name;
+        TestServer::Mode mode;
+        std::function<void(HttpClient&)> run;
+        HttpErrorKind expected;
+    };
+    const std::vector<Case> cases{
+        {"stall limit", TestServer::Mode::silent,
+         [&](HttpClient& c) { test::await(c.get(server.url(), stall), 10000); }, HttpErrorKind::stallTimeout},
+        {"overall limit", TestServer::Mode::trickle,
+         [&](HttpClient& c) { test::await(c.downloadToFile(server.url(), target, overall), 10000); },
+         HttpErrorKind::transferTimeout},
+        {"cancel", TestServer::Mode::silent,
+         [&](HttpClient& c) {
+             auto request = c.get(server.url(), cancellable);
+             test::waitUntil([&] { return server.requestCount == 1; });
+             token->cancel();
+             test::await(std::move(request), 10000);
+         },
+         HttpErrorKind::cancelled},
+        {"the client goes", TestServer::Mode::silent,
+         [&](HttpClient&) {
+             auto gone = std::make_unique<HttpClient>();
+             auto request = gone->get(server.url());
+             test::waitUntil([&] { return server.requestCount == 1; });
+             gone.reset();
+             test::await(std::move(request), 10000);
+         },
+         HttpErrorKind::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.mode = c.mode;
+        server.requestCount = 0;
+        server.closedByClient = 0;
+        HttpClient client;
+        const auto failure = failureOf([&] { c.run(client); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), c.expected);
+        EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == 1; }, 10000));
+    }
 }
 
 TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
