@@ -97,6 +97,27 @@ TEST_F(Faults, AConnectionCountsUntilItsClientLetsGoAndTheRigNamesIt) {
     EXPECT_EQ(cam().openConnections(), 0);
 }
 
+// A status line, then header bytes that never end (one line, or lines), for as long as the client
+// reads; the connection goes once the client lets go.
+TEST_F(Faults, AnEndlessHeaderKeepsComingUntilTheClientGoes) {
+    for (const EndlessHead kind : {EndlessHead::line, EndlessHead::lines}) {
+        SCOPED_TRACE(kind == EndlessHead::line ? "line" : "lines");
+        HttpFault endless;
+        endless.endlessHead = kind;
+        cam().setFault("GET /image/current-gain", endless);
+        const RawExchange x = exchange(cam().address(), cam().httpPort(), {kGain},
+                                       [](const QByteArray& b) { return b.size() > 512 * 1024; });
+        EXPECT_FALSE(x.closedByPeer);
+        ASSERT_GT(x.bytes.size(), 512 * 1024);
+        EXPECT_TRUE(x.bytes.startsWith("HTTP/1.1 200 OK\r\n"));
+        EXPECT_FALSE(x.bytes.contains("\r\n\r\n")) << "the header never ends";
+        const QByteArray rest = x.bytes.mid(x.bytes.indexOf("X-Padding: "));
+        EXPECT_EQ(rest.count('\n') > 1000, kind == EndlessHead::lines);
+        EXPECT_EQ(cam().requests().last().fault, "endless_head");
+        EXPECT_TRUE(rig.expectNothingOpen()) << "the client's close ends it";
+    }
+}
+
 TEST_F(Faults, DelayAnswersLateAndStateChangesOnlyWithTheAnswer) {
     HttpFault delay;
     delay.delayMs = 300;

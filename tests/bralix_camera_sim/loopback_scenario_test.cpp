@@ -82,8 +82,9 @@ TEST(Scenario, CamerasFaultsAndScriptsFromJson) {
          "models": [{"id": "m1", "name": "Only", "type": "classification", "loaded": true,
                      "metadata_type": "classification", "validation_errors": [{"message": "ok"}]}],
          "clampWrites": true, "sseIntervalMs": 50, "rtspPort": 9554,
-         "rtspRefused": true, "rtspStallAfterFrames": 4, "rtspDescribeDelayMs": 250,
-         "faults": {"GET /system/status": {"status": 500, "times": 1}, "*": {"delayMs": 5}},
+         "rtspRefused": true, "rtspStallAfterFrames": 4, "rtspDescribeDelayMs": 250, "rtspEndlessHead": "line",
+         "faults": {"GET /system/status": {"status": 500, "times": 1}, "*": {"delayMs": 5},
+                    "GET /stream/status": {"endlessHead": "lines"}},
          "sse": ["cut", {"preset": "crlf", "metadataType": "landmarks"}, {"steps": [{"bytes": "x", "delayMs": 1}], "close": false}]},
         {"httpPort": 0}
       ]
@@ -111,6 +112,7 @@ TEST(Scenario, CamerasFaultsAndScriptsFromJson) {
     EXPECT_TRUE(lab.state().rtspRefused);
     EXPECT_EQ(lab.state().rtspStallAfterFrames, 4);
     EXPECT_EQ(lab.state().rtspDescribeDelayMs, 250);
+    EXPECT_EQ(lab.state().rtspEndlessHead, EndlessHead::line);
     EXPECT_EQ(lab.queuedSseScripts(), 3);
     EXPECT_EQ(sim.queuedUdpReplies(), 2);
 
@@ -121,6 +123,11 @@ TEST(Scenario, CamerasFaultsAndScriptsFromJson) {
     EXPECT_EQ(lab.requests().last().fault, "");  // its own fault, used up, wins over "*"
     EXPECT_EQ(request(lab, "GET", "/stream/formats").status, 200);
     EXPECT_EQ(lab.requests().last().fault, "delay");
+    const RawExchange endless =
+        exchange(lab.address(), lab.httpPort(), {"GET /stream/status HTTP/1.1\r\n\r\n"},
+                 [](const QByteArray& b) { return b.size() > 64 * 1024; });
+    EXPECT_FALSE(endless.bytes.contains("\r\n\r\n"));
+    EXPECT_EQ(lab.requests().last().fault, "endless_head");
 
     EXPECT_TRUE(probe(sim, "ZANTRI_SCAN").isEmpty());
     EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), QList<QByteArray>{"raw {"});

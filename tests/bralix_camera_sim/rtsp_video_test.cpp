@@ -246,6 +246,29 @@ TEST_F(RtspVideo, RefusedWhileTheStatusSaysRunning) {
     EXPECT_EQ(probe(url).stream.value("codec_name", ""), "h264");
 }
 
+// Every RTSP answer of the running stream has a header that never ends, for as long as the client
+// reads; the port is served again by the video once the knob is off.
+TEST_F(RtspVideo, AnswersWhoseHeaderNeverEnds) {
+    const QString url = start("h264", kSmall);
+    for (const EndlessHead kind : {EndlessHead::lines, EndlessHead::line}) {
+        SCOPED_TRACE(kind == EndlessHead::line ? "line" : "lines");
+        cam().state().rtspEndlessHead = kind;
+        cam().syncVideo();
+        ASSERT_EQ(cam().video(), nullptr);
+        const RawExchange x = exchange(cam().address(), cam().rtspPort(),
+                                       {"OPTIONS " + url.toUtf8() + " RTSP/1.0\r\nCSeq: 7\r\n\r\n"},
+                                       [](const QByteArray& b) { return b.size() > 512 * 1024; });
+        ASSERT_GT(x.bytes.size(), 512 * 1024);
+        EXPECT_TRUE(x.bytes.startsWith("RTSP/1.0 200 OK\r\nCSeq: 7\r\n"));
+        EXPECT_FALSE(x.bytes.contains("\r\n\r\n"));
+        EXPECT_EQ(x.bytes.count('\n') > 1000, kind == EndlessHead::lines);
+        EXPECT_TRUE(zv::test::waitUntil([&] { return cam().openRtspConnections() == 0; }));
+    }
+    cam().state().rtspEndlessHead = EndlessHead::none;
+    ASSERT_TRUE(zv::test::waitUntil([&] { return cam().video() != nullptr; }, 20000));
+    EXPECT_EQ(probe(url).stream.value("codec_name", ""), "h264");
+}
+
 TEST_F(RtspVideo, StallAfterPlay) {
     cam().state().rtspStallAfterFrames = 3;
     const QString url = start("mjpeg", kSmall);

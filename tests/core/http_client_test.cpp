@@ -37,7 +37,10 @@ public:
         redirect,
         badChunk,
         chunked,
-        encoded
+        encoded,
+        endlessHeadLine,
+        endlessHeadLines,
+        slowHead
     };
     Mode mode = Mode::json;
     QByteArray lastRequest;
@@ -53,6 +56,8 @@ public:
     QByteArray contentEncoding = "gzip";
     // cutBody: the close follows the part at once instead of a moment later.
     bool cutAtOnce = false;
+    // Connections whose client closed them (the peer's read or write met the close).
+    int closedByClient = 0;
 
     explicit TestServer(const QHostAddress& address = QHostAddress::LocalHost) {
         server_.listen(address);
@@ -104,6 +109,7 @@ private:
                 reply(s, "200 OK", payload, "application/octet-stream");
                 break;
             case Mode::silent:
+                watchClose(s);
                 break;  // read the request, never answer
             case Mode::cutBody:
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
@@ -153,15 +159,51 @@ private:
                          contentEncoding + "\r\nContent-Length: " + QByteArray::number(encodedBody.size()) +
                          "\r\n\r\n" + encodedBody);
                 break;
+            case Mode::endlessHeadLine:
+            case Mode::endlessHeadLines: {
+                // A status line, then header bytes without end, written as fast as the client reads.
+                const bool line = mode == Mode::endlessHeadLine;
+                s->write(QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n") +
+                         (line ? "X-Padding: " : ""));
+                QByteArray piece;
+                for (int i = 0; i < 256; ++i)
+                    piece += line ? QByteArray(256, 'a') : "X-Padding: aaaaaaaa\r\n";
+                watchClose(s);
+                auto more = [s, piece] {
+                    while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024)
+                        s->write(piece);
+                };
+                QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+                more();
+                break;
+            }
+            case Mode::slowHead: {
+                // A header line a byte every 20 ms: it would end after some seconds.
+                s->write("HTTP/1.1 200 OK\r\nX-Slow: ");
+                watchClose(s);
+                auto* t = new QTimer(s);
+                auto left = std::make_shared<int>(200);
+                QObject::connect(t, &QTimer::timeout, s, [s, t, left] {
+                    s->write(--*left > 0 ? "s" : "\r\nContent-Length: 2\r\n\r\n{}");
+                    if (*left == 0) t->stop();
+                });
+                t->start(20);
+                break;
+            }
             case Mode::trickle: {
                 // A byte every 10 ms of a body that never ends: never stalled, never finished.
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+                watchClose(s);
                 auto* t = new QTimer(s);
                 QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
                 t->start(10);
                 break;
             }
         }
+    }
+    // Counts the connection once its client has closed it.
+    void watchClose(QTcpSocket* s) {
+        QObject::connect(s, &QTcpSocket::disconnected, s, [this] { ++closedByClient; });
     }
     static void reply(QTcpSocket* s, const char* status, const QByteArray& body, const char* type) {
         s->write(QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
@@ -496,6 +538,184 @@ TEST(HttpClient, NeverWaitsForever) {
                   "Connection timeout while fetching app version check. Please check your internet "
                   "connection and try again.")
             << c.name;
+    }
+}
+
+// A peer whose answer's header never ends, as one line or as lines without end, fast enough that no
+// time limit is near: each kind of request ends at the header's byte bound, says so, and closes its
+// connection; the same client's next request to the peer is answered.
+TEST(HttpClient, AHeaderThatNeverEndsIsCutAtItsBoundAndItsConnectionCloses) {
+    TestServer server;
+    HttpClient client;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    HttpRequestOptions patient;
+    patient.stallTimeoutMs = 120000;
+    patient.transferTimeoutMs = 120000;
+    patient.headerTimeoutMs = 120000;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls{
+        {"get", [&] { test::await(client.get(server.url(), patient), 30000); }},
+        {"post",
+         [&] {
+             test::await(client.postJson(server.url(), nlohmann::ordered_json::object(), patient), 30000);
+         }},
+        {"download", [&] { test::await(client.downloadToFile(server.url(), target, patient), 30000); }},
+    };
+    for (const auto mode : {TestServer::Mode::endlessHeadLine, TestServer::Mode::endlessHeadLines}) {
+        for (const auto& [name, call] : calls) {
+            SCOPED_TRACE(std::string(name) +
+                         (mode == TestServer::Mode::endlessHeadLine ? ", one line" : ", lines"));
+            server.mode = mode;
+            const int closedBefore = server.closedByClient;
+            const auto failure = failureOf(call);
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->kind(), HttpErrorKind::headerTooLarge);
+            EXPECT_EQ(failure->toText(), "HttpException [header too large]: The answer's header from " +
+                                             server.url().toString() + " is larger than 64 KiB");
+            EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000))
+                << "the peer still holds its connection open";
+            EXPECT_FALSE(QFile::exists(target));
+            server.mode = TestServer::Mode::json;
+            EXPECT_EQ(test::await(client.get(server.url()), 10000).statusCode, 200);
+        }
+    }
+}
+
+// A header that does end, but only after its time limit: not a stall (bytes keep coming), and said
+// as what it is.
+TEST(HttpClient, AHeaderSlowerThanItsTimeLimitEndsTheRequest) {
+    TestServer server;
+    server.mode = TestServer::Mode::slowHead;
+    HttpClient client;
+    EXPECT_GT(client.defaults().headerTimeoutMs, 0) << "no header may take for ever";
+    HttpRequestOptions o;
+    o.stallTimeoutMs = 60000;
+    o.transferTimeoutMs = 60000;
+    o.headerTimeoutMs = 300;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    for (const bool download : {false, true}) {
+        SCOPED_TRACE(download ? "download" : "get");
+        const int closedBefore = server.closedByClient;
+        const auto failure = failureOf([&] {
+            if (download) {
+                test::await(client.downloadToFile(server.url(), target, o), 30000);
+            } else {
+                test::await(client.get(server.url(), o), 30000);
+            }
+        });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), HttpErrorKind::headerTimeout);
+        EXPECT_EQ(failure->toText(), "HttpException [header timeout]: The answer's header from " +
+                                         server.url().toString() + " did not end within 300 ms");
+        EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000));
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// An event stream's answer is read as it arrives; its header has the same bounds as any answer's,
+// and deleting the stream closes its connection.
+TEST(HttpClient, AStreamHandsOnItsAnswerUnderTheHeadersBounds) {
+    TestServer server;
+    HttpClient client;
+    struct Seen {
+        int status = 0;
+        QByteArray body;
+        std::optional<std::optional<HttpException>> ended;
+    };
+    auto open = [&](Seen& seen) {
+        HttpStreamHandlers h;
+        h.status = [&seen](int status) { seen.status = status; };
+        h.body = [&seen](const QByteArray& bytes) { seen.body += bytes; };
+        h.ended = [&seen](const std::optional<HttpException>& failure) { seen.ended = failure; };
+        return client.openStream(server.url(), std::move(h));
+    };
+
+    server.mode = TestServer::Mode::chunked;
+    Seen whole;
+    auto stream = open(whole);
+    ASSERT_TRUE(test::waitUntil([&] { return whole.ended.has_value(); }, 10000));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, R"({"a":1})");
+    EXPECT_FALSE(whole.ended->has_value()) << whole.ended->value().toText().toStdString();
+
+    for (const auto mode : {TestServer::Mode::endlessHeadLine, TestServer::Mode::endlessHeadLines}) {
+        server.mode = mode;
+        const int closedBefore = server.closedByClient;
+        Seen endless;
+        stream = open(endless);
+        ASSERT_TRUE(test::waitUntil([&] { return endless.ended.has_value(); }, 20000));
+        ASSERT_TRUE(endless.ended->has_value());
+        EXPECT_EQ(endless.ended->value().kind(), HttpErrorKind::headerTooLarge);
+        EXPECT_EQ(endless.status, 0) << "no status of an answer whose header never ended";
+        EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000));
+    }
+
+    // A stream let go of while its header is still coming: the connection closes, nothing is heard.
+    server.mode = TestServer::Mode::slowHead;
+    const int closedBefore = server.closedByClient;
+    const int requestsBefore = server.requestCount;
+    Seen dropped;
+    stream = open(dropped);
+    ASSERT_TRUE(test::waitUntil([&] { return server.requestCount == requestsBefore + 1; }, 10000));
+    stream.reset();
+    EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000));
+    test::settle();
+    EXPECT_FALSE(dropped.ended.has_value());
+}
+
+// Whatever ends a request, its connection closes with it: the peer sees it go.
+TEST(HttpClient, EveryEndOfARequestClosesItsConnection) {
+    TestServer server;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    HttpRequestOptions stall;
+    stall.stallTimeoutMs = 100;
+    HttpRequestOptions overall;
+    overall.transferTimeoutMs = 250;
+    auto token = std::make_shared<CancelToken>();
+    HttpRequestOptions cancellable;
+    cancellable.cancel = token;
+    struct Case {
+        const char* name;
+        TestServer::Mode mode;
+        std::function<void(HttpClient&)> run;
+        HttpErrorKind expected;
+    };
+    const std::vector<Case> cases{
+        {"stall limit", TestServer::Mode::silent,
+         [&](HttpClient& c) { test::await(c.get(server.url(), stall), 10000); }, HttpErrorKind::stallTimeout},
+        {"overall limit", TestServer::Mode::trickle,
+         [&](HttpClient& c) { test::await(c.downloadToFile(server.url(), target, overall), 10000); },
+         HttpErrorKind::transferTimeout},
+        {"cancel", TestServer::Mode::silent,
+         [&](HttpClient& c) {
+             auto request = c.get(server.url(), cancellable);
+             test::waitUntil([&] { return server.requestCount == 1; });
+             token->cancel();
+             test::await(std::move(request), 10000);
+         },
+         HttpErrorKind::cancelled},
+        {"the client goes", TestServer::Mode::silent,
+         [&](HttpClient&) {
+             auto gone = std::make_unique<HttpClient>();
+             auto request = gone->get(server.url());
+             test::waitUntil([&] { return server.requestCount == 1; });
+             gone.reset();
+             test::await(std::move(request), 10000);
+         },
+         HttpErrorKind::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.mode = c.mode;
+        server.requestCount = 0;
+        server.closedByClient = 0;
+        HttpClient client;
+        const auto failure = failureOf([&] { c.run(client); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), c.expected);
+        EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == 1; }, 10000));
     }
 }
 

@@ -259,6 +259,36 @@ TEST_F(FirmwarePeer, AFloodCountsAsWrittenThroughOnlyWhenItsClientReadsItAll) {
     EXPECT_EQ(peer.floodsWrittenThrough(), 1) << "the cut flood is not counted";
 }
 
+// An answer whose header never ends (one line, or lines) keeps coming while its client reads, and is
+// counted once the client closes it.
+TEST_F(FirmwarePeer, AnEndlessHeaderKeepsComingUntilItsClientCloses) {
+    for (const char* kind : {"line", "lines"}) {
+        SCOPED_TRACE(kind);
+        QString error;
+        const QByteArray knobs = QByteArray(R"([{"path": "/api/*", "endless_head": ")") + kind + R"("}])";
+        peer.setFaults(parseFaults(knobs, &error));
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const int closedBefore = peer.endlessHeadsClosedByClient();
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+        ASSERT_TRUE(s.waitForConnected(zv::test::scaledMs(20000)));
+        s.write("GET /api/v1/series/HZC HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        QByteArray got;
+        QObject::connect(&s, &QTcpSocket::readyRead, [&] { got += s.readAll(); });
+        ASSERT_TRUE(zv::test::waitUntil([&] { return got.size() > 512 * 1024; }, 30000));
+        EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK\r\n"));
+        EXPECT_FALSE(got.contains("\r\n\r\n"));
+        EXPECT_EQ(got.count('\n') > 1000, QByteArray(kind) == "lines");
+        EXPECT_EQ(peer.requests().last().fault, "endless_head");
+        s.abort();
+        EXPECT_TRUE(
+            zv::test::waitUntil([&] { return peer.endlessHeadsClosedByClient() == closedBefore + 1; }));
+    }
+    QString error;
+    EXPECT_TRUE(parseFaults(R"([{"path": "*", "endless_head": "forever"}])", &error).isEmpty());
+    EXPECT_TRUE(error.contains("endless_head")) << error.toStdString();
+}
+
 TEST(FirmwarePeerSetup, RefusesAddressesOffLoopback) {
     FirmwareCataloguePeer peer;
     for (const char* address : {"0.0.0.0", "192.168.1.10", "::", "not-an-address"}) {

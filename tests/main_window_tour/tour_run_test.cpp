@@ -336,6 +336,25 @@ TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchFlashesLeavesNothing) {
     expectNothingLeft(QStringLiteral("multi-firmware-sigterm-flash"), stalled);
 }
 
+// Peers whose answers' headers never end: the Bralix start fails at once (its reason in the log), the
+// RTSP picture and the firmware list name the header's bound in the window, and asked again, the
+// same peers answer. Each scene waits for those texts, so a run that ends cleanly saw them.
+TEST_F(TourRunTest, PeersWhoseAnswersHeadersNeverEndAreCutAndTheWindowGoesOn) {
+    for (const char* scene : {"bralix-endless-header", "firmware-endless-header"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        if (QLatin1String(scene) == QLatin1String("bralix-endless-header")) {
+            EXPECT_TRUE(appLog().contains(QRegularExpression(
+                QStringLiteral("ERROR: HttpException \\[header too large\\]: The answer's header from "
+                               "http://127\\.0\\.0\\.3:\\d+/stream/start is larger than 64 KiB"))))
+                << appLog().toStdString();
+        }
+    }
+}
+
 // The single-camera update ended by the title bar's close or by SIGTERM while its image downloads: the
 // exit clean-up ends the download and leaves no private download folder behind.
 TEST_F(TourRunTest, ACloseOrSigtermWhileAnUpdateDownloadsLeavesNoDownloadFolder) {

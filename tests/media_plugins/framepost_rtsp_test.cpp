@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,70 @@ TEST_F(FramepostRtspSlowCameraTest, TheOpeningHasTheOpenLimitNotTheReadLimit) {
     ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
     EXPECT_TRUE(waitUntil([&] { return shown(texture).size() == QSize(160, 90); }, 10000));
     EXPECT_TRUE(stopEndsTheWorker(kRtspCamera));
+}
+
+// A camera whose RTSP answers have a header that never ends, as one line or as lines, while the open
+// limit is far out of reach: the open ends at the header's bound and says so, the camera sees the
+// connection closed, the worker ends, and the stream plays once the camera answers as it should.
+class FramepostRtspEndlessHeadTest : public FramepostRtspTest {
+protected:
+    std::vector<std::pair<const char*, const char*>> limits() const override {
+        return {{"FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", "120000"}};
+    }
+};
+
+TEST_F(FramepostRtspEndlessHeadTest, AnAnswersHeaderThatNeverEndsEndsTheOpenAtItsBound) {
+    const QString url = stream("mjpeg");
+    const std::int64_t texture = textureFor(kRtspCamera, 160, 90);
+    for (const auto kind : {bralixsim::EndlessHead::line, bralixsim::EndlessHead::lines}) {
+        SCOPED_TRACE(kind == bralixsim::EndlessHead::line ? "one line" : "lines");
+        camera_->state().rtspEndlessHead = kind;
+        camera_->syncVideo();
+        ASSERT_EQ(camera_->video(), nullptr);
+        EXPECT_EQ(start(kRtspCamera, url, 160, 90).toStdString(),
+                  ("PlatformException(RTSP_OPEN_FAILED, Cannot open " + url +
+                   ": the RTSP answer's header is larger than 64 KiB, null, null)")
+                      .toStdString());
+        EXPECT_TRUE(rtspWorkersBecome(0));
+        EXPECT_TRUE(waitUntil([&] { return camera_->openRtspConnections() == 0; }, 10000))
+            << "the camera still holds the connection";
+    }
+    camera_->state().rtspEndlessHead = bralixsim::EndlessHead::none;
+    ASSERT_TRUE(waitUntil([&] { return camera_->video() != nullptr; }, 30000));
+    ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
+    EXPECT_TRUE(waitUntil([&] { return shown(texture).size() == QSize(160, 90); }, 10000));
+    EXPECT_TRUE(stopEndsTheWorker(kRtspCamera));
+}
+
+// An answer whose header does end, but only after the open limit: the open ends at its limit and
+// says what did not happen in time; the peer sees the connection closed.
+TEST_F(FramepostRtspTest, AnAnswersHeaderSlowerThanTheOpenLimitEndsTheOpen) {
+    QTcpServer slow;
+    ASSERT_TRUE(slow.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QPointer<QTcpSocket> peer;
+    bool peerSawClose = false;
+    QTimer trickle;
+    QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+        peer = slow.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::disconnected, [&] { peerSawClose = true; });
+        QObject::connect(peer, &QTcpSocket::readyRead, [&] {
+            if (!peer->readAll().contains("\r\n\r\n") || trickle.isActive()) return;
+            peer->write("RTSP/1.0 200 OK\r\nCSeq: 1\r\nX-Slow: ");
+            trickle.start(50);
+        });
+    });
+    // Twenty bytes a second: the line would end after minutes.
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        if (peer) peer->write("s");
+    });
+    const QString url = QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(slow.serverPort());
+    textureFor(kRtspCamera, 160, 90);
+    EXPECT_EQ(start(kRtspCamera, url, 160, 90).toStdString(),
+              ("PlatformException(RTSP_OPEN_FAILED, Cannot open " + url +
+               ": the RTSP session was not set up within 1500 ms, null, null)")
+                  .toStdString());
+    EXPECT_TRUE(rtspWorkersBecome(0, 10000));
+    EXPECT_TRUE(waitUntil([&] { return peerSawClose; }, 10000));
 }
 
 TEST_F(FramepostRtspTest, UnloadingStopsEveryWorker) {

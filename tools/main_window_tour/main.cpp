@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     bool unreadableSettingsFile = false;
     QString beforeStart;
     std::string catalogueFaults;
+    std::string bralixScenario;
     // Options the tour does not know are left for the application object (-platform ...).
     std::vector<char*> appArgs{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
         stepsText = scene->steps;
         startupCameraDialog = startupCameraDialog || scene->startupCameraDialog;
         catalogueFaults = scene->catalogueFaults.toStdString();
+        bralixScenario = scene->bralixScenario.toStdString();
         unreadableSettingsFile = scene->unreadableSettingsFile;
         beforeStart = scene->beforeStart;
     }
@@ -204,7 +206,7 @@ int main(int argc, char** argv) {
     zv::tour::PeerProcess cataloguePeer;
     std::string bralixOutput;
     const std::string peerError =
-        zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults, &bralixOutput);
+        zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults, &bralixOutput, bralixScenario);
     if (!peerError.empty()) {
         printErr(QString::fromStdString(peerError));
         return 1;

@@ -149,7 +149,8 @@ std::string programFolder() {
 }
 
 std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
-                           const std::string& extraCatalogueFaults, std::string* bralixOutput) {
+                           const std::string& extraCatalogueFaults, std::string* bralixOutput,
+                           const std::string& bralixScenario) {
     const std::string bin = programFolder();
     std::string error;
     if (!std::getenv("ZV_BRALIX_DISCOVERY_PORT")) {
@@ -157,15 +158,30 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
             if (const std::string registry = gstreamerRegistry(); !registry.empty())
                 ::setenv("GST_REGISTRY_1_0", registry.c_str(), 1);
         }
+        std::vector<std::string> args{"--cameras",   "2", "--http-port", "0",
+                                      "--rtsp-port", "0", "--udp-port",  "0"};
+        char scenario[] = "/tmp/zv-tour-bralix-XXXXXX";
+        if (!bralixScenario.empty()) {
+            const int fd = ::mkstemp(scenario);
+            if (fd < 0) return "cannot write the Bralix cameras' scenario";
+            const bool written = ::write(fd, bralixScenario.data(), bralixScenario.size()) ==
+                                 static_cast<ssize_t>(bralixScenario.size());
+            ::close(fd);
+            if (!written) {
+                ::unlink(scenario);
+                return "cannot write the Bralix cameras' scenario";
+            }
+            args.insert(args.end(), {"--scenario", scenario});
+        }
         const std::string port = bralix.start(
-            bin + "/bralix_camera_sim",
-            {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
+            bin + "/bralix_camera_sim", args,
             [bralixOutput](const std::string& output) {
                 const std::string found = discoveryPort(output);
                 if (!found.empty() && bralixOutput) *bralixOutput = output;
                 return found;
             },
             zv::test::scaledMs(kPeerStartLimitMs), &error);
+        if (!bralixScenario.empty()) ::unlink(scenario);
         if (port.empty()) return error;
         ::setenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1", 1);
         ::setenv("ZV_BRALIX_DISCOVERY_PORT", port.c_str(), 1);

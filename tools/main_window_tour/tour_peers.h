@@ -45,9 +45,11 @@ std::string programFolder();
 // Returns why a peer could not be started, empty on success.
 // extraCatalogueFaults: more knobs for the catalogue peer, JSON objects separated by commas.
 // bralixOutput: when given, what the Bralix cameras printed at their start (restartTourBralixPeer
-// starts them again from it).
+// starts them again from it). bralixScenario: when given, the cameras' scenario (JSON) instead of
+// two default cameras.
 std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
-                           const std::string& extraCatalogueFaults = {}, std::string* bralixOutput = nullptr);
+                           const std::string& extraCatalogueFaults = {}, std::string* bralixOutput = nullptr,
+                           const std::string& bralixScenario = {});
 
 // Starts the simulated Bralix cameras again after a stop, as cameras switched on again: the same
 // addresses, HTTP ports, names and MAC addresses, and the same discovery port. firstOutput: what

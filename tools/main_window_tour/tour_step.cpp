@@ -21,6 +21,7 @@
 #include "driver_scenes.h"
 #include "e2e_scenes.h"
 #include "encoder_scenes.h"
+#include "endless_header_scenes.h"
 #include "file_tools_scenes.h"
 #include "gmsl_scenes.h"
 #include "imu_scenes.h"
@@ -437,6 +438,7 @@ const QList<Scene>& scenes() {
         list += streamingFormatScenes();
         list += captureScenes();
         list += bralixScenes();
+        list += endlessHeaderScenes();
         list += profileScenes();
         list += ospProfileScenes();
         list += imuScenes();

@@ -76,12 +76,15 @@ struct Scene {
     bool startupCameraDialog = false;
     // More fault knobs for the catalogue peer (JSON objects, comma-separated, as in its --faults
     // list), e.g. a version document that fails a few times.
-    QString catalogueFaults;
+    QString catalogueFaults{};
     // The user's settings file holds a setting but may not be read by whoever runs the program (as
     // root too: the start reads it without root's right to read past permissions).
     bool unreadableSettingsFile = false;
     // swap: steps played before the program starts, e.g. a FIFO in place of its log file.
-    QString beforeStart;
+    QString beforeStart{};
+    // The simulated Bralix cameras' scenario (JSON, as their --scenario file), e.g. a camera that
+    // misbehaves; empty: the two default cameras.
+    QString bralixScenario{};
 };
 
 // Plays a swap: step in the home folder: whatever is at the path goes, and a named pipe, an empty

@@ -37,6 +37,27 @@ std::string avErrorText(int code) {
     return text;
 }
 
+// "10 s" or "1500 ms".
+std::string limitText(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// Why FFmpeg's call failed: the interruption's reason when the interrupt callback ended it (a stop
+// has its own answer), else FFmpeg's own text. `late` says what did not happen within the limit.
+std::string failureText(const RtspStream::Shared& s, int code, const std::string& late, int limitMs) {
+    switch (s.interruption) {
+        case RtspStream::Shared::Interruption::headTooLarge:
+            return "the RTSP answer's header is larger than " +
+                   std::to_string(kMaxRtspAnswerHeadBytes / 1024) + " KiB";
+        case RtspStream::Shared::Interruption::deadline:
+            return late + " within " + limitText(limitMs);
+        case RtspStream::Shared::Interruption::stop:
+        case RtspStream::Shared::Interruption::none:
+            break;
+    }
+    return avErrorText(code);
+}
+
 }  // namespace
 
 namespace {
@@ -89,12 +110,25 @@ std::optional<std::string> open(RtspStream::Shared& s, Decoding& d) {
     av_dict_set(&options, "timeout", std::to_string(static_cast<std::int64_t>(socketLimitMs) * 1000).c_str(),
                 0);
     const AVInputFormat* rtsp = av_find_input_format("rtsp");
-    s.armDeadline(s.limits.openTimeoutMs);
+    // The session's set-up reads nothing but answers: their headers are counted.
+    s.armDeadline(s.limits.openTimeoutMs, true);
+    const auto openStarted = std::chrono::steady_clock::now();
     int rc = avformat_open_input(&d.format, s.uri.c_str(), rtsp, &options);
     av_dict_free(&options);
-    if (rc < 0) return "Cannot open " + s.uri + ": " + avErrorText(rc);
+    if (rc < 0) {
+        return "Cannot open " + s.uri + ": " +
+               failureText(s, rc, "the RTSP session was not set up", s.limits.openTimeoutMs);
+    }
+    // The first pictures, within what is left of the open limit. Their packets are read in one
+    // call, so answers arriving among them are bounded by the time limit alone.
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - openStarted);
+    s.armDeadline(std::max(0, s.limits.openTimeoutMs - static_cast<int>(spent.count())), false);
     rc = avformat_find_stream_info(d.format, nullptr);
-    if (rc < 0) return "Cannot read the stream of " + s.uri + ": " + avErrorText(rc);
+    if (rc < 0) {
+        return "Cannot read the stream of " + s.uri + ": " +
+               failureText(s, rc, "its first pictures did not come", s.limits.openTimeoutMs);
+    }
 
     const AVCodec* decoder = nullptr;
     d.streamIndex = av_find_best_stream(d.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -228,12 +262,11 @@ void play(RtspStream::Shared& s, Decoding& d) {
     std::optional<SteadyClock::time_point> firstPicture;
     std::string endReason;
     while (!s.stopRequested.load()) {
-        s.armDeadline(s.limits.readTimeoutMs);
+        // One picture's packets, and any answer among them, per step.
+        s.armDeadline(s.limits.readTimeoutMs, true);
         const int rc = av_read_frame(d.format, d.packet);
         if (rc < 0) {
-            endReason = s.shouldInterrupt() && !s.stopRequested.load()
-                            ? "no data for " + std::to_string(s.limits.readTimeoutMs) + " ms"
-                            : avErrorText(rc);
+            endReason = failureText(s, rc, "no data", s.limits.readTimeoutMs);
             break;
         }
         if (d.packet->stream_index == d.streamIndex && avcodec_send_packet(d.codec, d.packet) == 0) {

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <zlib.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
+#include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
@@ -19,6 +16,7 @@
 
 #include "core/async/async.h"
 #include "core/async/cancel_token.h"
+#include "core/services/http_exchange.h"
 #include "core/utils/atomic_file_writer.h"
 #include "core/utils/bounded_json.h"
 
@@ -40,6 +38,10 @@ QString kindText(HttpErrorKind kind) {
             return QStringLiteral("bad response");
         case HttpErrorKind::tooLarge:
             return QStringLiteral("answer too large");
+        case HttpErrorKind::headerTooLarge:
+            return QStringLiteral("header too large");
+        case HttpErrorKind::headerTimeout:
+            return QStringLiteral("header timeout");
         case HttpErrorKind::file:
             return QStringLiteral("file error");
         case HttpErrorKind::cancelled:
@@ -48,68 +50,7 @@ QString kindText(HttpErrorKind kind) {
     return QStringLiteral("unknown");
 }
 
-struct DeleteLater {
-    void operator()(QObject* o) const {
-        if (o) o->deleteLater();
-    }
-};
-
-// Aborts a reply that does not connect, stalls, or runs past its overall limit, and remembers why.
-// The timers and state outlive this object until the event loop deletes them, so nothing here
-// captures `this`.
-class ReplyWatchdog {
-public:
-    ReplyWatchdog(QNetworkReply* reply, int connectMs, int stallMs, int transferMs)
-        : holder_(new QObject), state_(std::make_shared<State>()) {
-        auto* connectTimer = makeTimer(connectMs, HttpErrorKind::connectionTimeout, reply);
-        auto* stallTimer = makeTimer(stallMs, HttpErrorKind::stallTimeout, reply);
-        auto* transferTimer = makeTimer(transferMs, HttpErrorKind::transferTimeout, reply);
-        if (connectTimer) connectTimer->start();
-        if (transferTimer) transferTimer->start();
-        // Once the request is out, the connect limit is done and the stall limit watches progress.
-        auto connected = [connectTimer, stallTimer] {
-            if (connectTimer && connectTimer->isActive()) connectTimer->stop();
-            if (stallTimer) stallTimer->start();
-        };
-        QObject::connect(reply, &QNetworkReply::requestSent, holder_.get(), connected);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, holder_.get(), connected);
-        QObject::connect(reply, &QNetworkReply::uploadProgress, holder_.get(), connected);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, holder_.get(), connected);
-        QObject* holder = holder_.get();
-        QObject::connect(reply, &QNetworkReply::finished, holder, [holder] {
-            for (auto* t : holder->findChildren<QTimer*>()) t->stop();
-        });
-    }
-    ~ReplyWatchdog() {
-        for (auto* t : holder_->findChildren<QTimer*>()) t->stop();
-    }
-    std::optional<HttpErrorKind> reason() const { return state_->reason; }
-    int limitMs(HttpErrorKind kind) const { return state_->limits.value(static_cast<int>(kind)); }
-
-private:
-    struct State {
-        std::optional<HttpErrorKind> reason;
-        QHash<int, int> limits;
-    };
-
-    QTimer* makeTimer(int ms, HttpErrorKind kind, QNetworkReply* reply) {
-        if (ms <= 0) return nullptr;
-        state_->limits.insert(static_cast<int>(kind), ms);
-        auto* t = new QTimer(holder_.get());
-        t->setSingleShot(true);
-        t->setInterval(ms);
-        QPointer<QNetworkReply> guarded(reply);
-        QObject::connect(t, &QTimer::timeout, holder_.get(), [state = state_, kind, guarded] {
-            if (state->reason || !guarded || guarded->isFinished()) return;
-            state->reason = kind;
-            guarded->abort();
-        });
-        return t;
-    }
-
-    std::unique_ptr<QObject, DeleteLater> holder_;
-    std::shared_ptr<State> state_;  // shared: the timers' handlers may run after this object is gone
-};
+static_assert(kMaxAnswerHeaderBytes == kMaxHttpAnswerHeadBytes, "one header bound");
 
 // "10 min", "90 s" or "250 ms": the largest unit that states the limit exactly.
 QString durationText(int ms) {
@@ -118,113 +59,11 @@ QString durationText(int ms) {
     return QStringLiteral("%1 ms").arg(ms);
 }
 
-[[noreturn]] void throwTimeout(const ReplyWatchdog& w, const QUrl& url, bool download = false) {
-    const HttpErrorKind kind = *w.reason();
-    QString what;
-    switch (kind) {
-        case HttpErrorKind::connectionTimeout:
-            what = QStringLiteral("No connection within %1 ms").arg(w.limitMs(kind));
-            break;
-        case HttpErrorKind::stallTimeout:
-            what = QStringLiteral("No data moved for %1 ms").arg(w.limitMs(kind));
-            break;
-        default:
-            what = (download ? QStringLiteral("The download took longer than ")
-                             : QStringLiteral("The request took longer than ")) +
-                   durationText(w.limitMs(kind));
-            break;
-    }
-    throw HttpException(kind, what + QStringLiteral(" (") + url.toString() + QStringLiteral(")"));
-}
-
-std::optional<int> statusOf(QNetworkReply* reply) {
-    const QVariant v = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!v.isValid()) return std::nullopt;
-    return v.toInt();
-}
-
-}  // namespace
-
-QString HttpException::toText() const {
-    return QStringLiteral("HttpException [") + kindText(kind_) + QStringLiteral("]: ") + message();
-}
-
-nlohmann::ordered_json HttpResponse::json() const { return readBoundedJson(body); }
-
-std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
-    for (const auto& [k, v] : headers) {
-        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
-    }
-    return std::nullopt;
-}
-
-HttpClient::HttpClient(HttpClientDefaults defaults)
-    : defaults_(std::move(defaults)), manager_(std::make_unique<QNetworkAccessManager>()) {}
-
-// Requests still waiting end as "cancelled" later on the event loop: their replies are aborted and
-// handed to the requests (which delete them) instead of dying inside the manager's destructor
-// while a request still holds them.
-HttpClient::~HttpClient() {
-    const auto replies = manager_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
-    for (QNetworkReply* reply : replies) {
-        reply->setParent(nullptr);
-        if (!reply->isFinished()) reply->abort();
-    }
-}
-
-namespace {
-QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const HttpRequestOptions& o,
-                             const QByteArray& skipDefault = {}) {
-    QNetworkRequest request(url);
-    for (const auto& [k, v] : d.headers) {
-        if (skipDefault.isEmpty() || k.compare(skipDefault, Qt::CaseInsensitive) != 0)
-            request.setRawHeader(k, v);
-    }
-    for (const auto& [k, v] : o.headers) request.setRawHeader(k, v);
-    // Asked for here, Qt passes compressed bodies through: BoundedBodyReader inflates them.
-    if (!request.hasRawHeader("Accept-Encoding")) request.setRawHeader("Accept-Encoding", "gzip, deflate");
-    // A redirect comes back as the answer it is, and is refused there (redirectRefusal).
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    return request;
-}
-
-// The errors Qt derives from an error status (4xx, 5xx) rather than from the transfer.
-bool isStatusError(QNetworkReply::NetworkError e) {
-    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           e == QNetworkReply::ProtocolInvalidOperationError ||
-           e == QNetworkReply::ProxyAuthenticationRequiredError ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-}
-
-// A transfer that went wrong after the status line: a body cut short, a chunk size that cannot be
-// read. Qt reports such a body as it got it, so it is no answer.
-bool isTransportError(QNetworkReply::NetworkError e, int status) {
-    if (e == QNetworkReply::NoError) return false;
-    return status < 400 || !isStatusError(e);
-}
-
-bool isChunked(QNetworkReply* reply) {
-    return reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
-}
-
-std::optional<HttpException> redirectRefusal(QNetworkReply* reply, int status, const QUrl& url) {
-    if (status < 300 || status > 399) return std::nullopt;
-    const QByteArray location = reply->rawHeader("Location");
-    QString text = QStringLiteral("Refused redirect (HTTP %1) from ").arg(status) + url.toString();
-    if (!location.isEmpty()) text += QStringLiteral(" to ") + QString::fromLatin1(location.left(512));
-    return HttpException(HttpErrorKind::badResponse, text, status);
-}
-
-// Qt buffers at most this much of a body we have not read yet; the rest waits in the socket, so a
-// peer that sends faster than the UI thread reads is held back by TCP instead of filling memory.
-constexpr qint64 kReplyReadBuffer = 256 * 1024;
 // Compressed bytes taken per step, and inflated bytes made per step.
 constexpr qsizetype kInflateChunk = 64 * 1024;
 
-// The answer's compressed body, inflated here rather than by Qt: Qt inflates what arrives into its
-// own buffer before anyone reads it, and refuses an answer past its ratio with an error that leaves
-// the reply running until the stall limit. Here the answer's limit counts inflated bytes, so a
-// small answer that inflates past it is cut at once as too large.
+// The answer's compressed body, inflated as it arrives and a piece at a time: the answer's limit
+// counts inflated bytes, so a small answer that inflates past it is cut at once as too large.
 class Inflater {
 public:
     Inflater() {
@@ -275,151 +114,213 @@ private:
     std::optional<QString> failure_;
 };
 
-// Reads a reply's body as it arrives, never past its limit: an announced length past it cuts the
-// exchange before the body, a body that grows past it cuts it there. A body the answer says is
-// gzip- or deflate-encoded is inflated as it arrives and the limit counts what it inflates to.
-// Connected for its lifetime.
-class BoundedBodyReader {
+// The answer's body, taken as it arrives and never past its limit: an announced length past it
+// ends the exchange before the body, a body that grows past it ends it there. A body the answer
+// says is gzip- or deflate-encoded is inflated as it arrives and the limit counts what it
+// inflates to.
+class AnswerBody {
 public:
     using Sink = std::function<bool(const QByteArray&)>;  // false: stop (the sink failed)
 
-    BoundedBodyReader(QNetworkReply* reply, qint64 limit, Sink sink)
-        : reply_(reply), limit_(limit), sink_(std::move(sink)) {
-        reply->setReadBufferSize(kReplyReadBuffer);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &holder_, [this] { checkHead(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, &holder_, [this] { drain(); });
-    }
+    AnswerBody(qint64 limit, Sink sink) : limit_(limit), sink_(std::move(sink)) {}
 
-    // Reads what is left once the reply has finished.
-    void finish() {
-        QObject::disconnect(reply_, nullptr, &holder_, nullptr);
-        if (!headChecked_) checkHead();
-        drain();
-        if (inflater_ && !stopped_ && reply_->error() == QNetworkReply::NoError) {
-            inflater_->finish();
-            if (inflater_->failure()) inflateFailure_ = inflater_->failure();
+    // At the head; false ends the exchange.
+    bool head(const HttpAnswerHead& head) {
+        const QByteArray encoding = head.value("Content-Encoding").value_or(QByteArray()).trimmed().toLower();
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+            // The announced length counts compressed bytes; the limit counts what they inflate to.
+            inflater_ = std::make_unique<Inflater>();
+            return true;
         }
+        if (!encoding.isEmpty() && encoding != "identity") {
+            inflateFailure_ = QStringLiteral("an encoding that was not asked for: ") +
+                              QString::fromLatin1(encoding.left(64));
+            return false;
+        }
+        const std::optional<QByteArray> announced = head.value("Content-Length");
+        bool ok = false;
+        const qint64 length = announced ? announced->trimmed().toLongLong(&ok) : 0;
+        if (ok && length > limit_) {
+            tooLargeAt_ = length;
+            return false;
+        }
+        return true;
+    }
+    // A piece of the body as sent; false ends the exchange.
+    bool take(const QByteArray& raw) {
+        if (!inflater_) return pass(raw);
+        if (inflater_->feed(raw, [this](const QByteArray& piece) { return pass(piece); })) return true;
+        if (!tooLargeAt_ && !sinkFailed_) inflateFailure_ = inflater_->failure();
+        return false;
+    }
+    // Once the body is whole: a compressed stream cut before its end is no body.
+    void finish() {
+        if (!inflater_ || tooLargeAt_ || sinkFailed_) return;
+        inflater_->finish();
+        if (inflater_->failure()) inflateFailure_ = inflater_->failure();
     }
     // The size the answer announced or reached when it passed the limit.
     std::optional<qint64> tooLargeAt() const { return tooLargeAt_; }
     // Why an encoded body could not be read: an encoding not asked for, or one that does not inflate.
     const std::optional<QString>& inflateFailure() const { return inflateFailure_; }
+    bool sinkFailed() const { return sinkFailed_; }
     qint64 limit() const { return limit_; }
+    // Bytes handed to the sink (inflated ones for a compressed body).
     qint64 received() const { return received_; }
 
 private:
-    void checkHead() {
-        if (headChecked_ || stopped_) return;
-        const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
-        if (encoding.isEmpty() && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-            return;
-        headChecked_ = true;
-        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
-            inflater_ = std::make_unique<Inflater>();
-            // The announced length counts compressed bytes; the limit counts what they inflate to.
-            return;
-        }
-        if (!encoding.isEmpty() && encoding != "identity") {
-            inflateFailure_ = QStringLiteral("an encoding that was not asked for: ") +
-                              QString::fromLatin1(encoding.left(64));
-            stopped_ = true;
-            reply_->abort();
-            return;
-        }
-        const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
-        if (!announced.isValid() || announced.toLongLong() <= limit_) return;
-        stop(announced.toLongLong());
-    }
-    void drain() {
-        if (!headChecked_) checkHead();
-        if (stopped_ || !reply_->isOpen()) return;
-        while (!stopped_ && reply_->bytesAvailable() > 0) {
-            // One byte past the limit is enough to know; read() would reserve whatever it is asked for.
-            const qint64 wanted = inflater_ ? std::min<qint64>(reply_->bytesAvailable(), kInflateChunk)
-                                            : std::min(reply_->bytesAvailable(), limit_ - received_ + 1);
-            if (wanted <= 0) return;
-            const QByteArray chunk = reply_->read(wanted);
-            if (chunk.isEmpty()) return;
-            if (!inflater_) {
-                take(chunk);
-                continue;
-            }
-            if (!inflater_->feed(chunk, [this](const QByteArray& piece) { return take(piece); }) &&
-                !stopped_) {
-                inflateFailure_ = inflater_->failure();
-                stopped_ = true;
-                reply_->abort();
-            }
-        }
-    }
-    // Hands a piece of the body on; false once the reader has stopped.
-    bool take(const QByteArray& piece) {
+    bool pass(const QByteArray& piece) {
         if (received_ + piece.size() > limit_) {
-            stop(received_ + piece.size());
+            tooLargeAt_ = received_ + piece.size();
             return false;
         }
         received_ += piece.size();
-        if (!sink_(piece)) {
-            stopped_ = true;
-            reply_->abort();
-            return false;
-        }
-        return true;
-    }
-    void stop(qint64 size) {
-        stopped_ = true;
-        tooLargeAt_ = size;
-        reply_->abort();
+        if (sink_(piece)) return true;
+        sinkFailed_ = true;
+        return false;
     }
 
-    QNetworkReply* reply_;
     qint64 limit_;
     Sink sink_;
-    QObject holder_;
     qint64 received_ = 0;
-    bool stopped_ = false;
-    bool headChecked_ = false;
+    bool sinkFailed_ = false;
     std::unique_ptr<Inflater> inflater_;
     std::optional<qint64> tooLargeAt_;
     std::optional<QString> inflateFailure_;
 };
 
-[[noreturn]] void throwTooLarge(const BoundedBodyReader& reader, const QUrl& url, bool download) {
+[[noreturn]] void throwTooLarge(const AnswerBody& body, const QUrl& url, bool download) {
     throw HttpException(HttpErrorKind::tooLarge,
                         (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
                             url.toString() +
-                            QStringLiteral(" is larger than its limit of %1 bytes").arg(reader.limit()));
+                            QStringLiteral(" is larger than its limit of %1 bytes").arg(body.limit()));
 }
 
-[[noreturn]] void throwNotInflated(const BoundedBodyReader& reader, const QUrl& url, bool download) {
+[[noreturn]] void throwNotInflated(const AnswerBody& body, const QUrl& url, bool download) {
     throw HttpException(HttpErrorKind::connection,
                         (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
-                            url.toString() + QStringLiteral(" cannot be read: ") + *reader.inflateFailure());
+                            url.toString() + QStringLiteral(" cannot be read: ") + *body.inflateFailure());
 }
-
-// Cuts the reply when the token is cancelled. A token cancelled already cuts it at once.
-class CancelWatch {
-public:
-    CancelWatch(QNetworkReply* reply, const std::shared_ptr<const CancelToken>& token) {
-        if (!token) return;
-        QPointer<QNetworkReply> guarded(reply);
-        auto cut = [this, guarded] {
-            cancelled_ = true;
-            if (guarded && !guarded->isFinished()) guarded->abort();
-        };
-        QObject::connect(token.get(), &CancelToken::cancelled, &holder_, cut);
-        if (token->isCancelled()) cut();
-    }
-    bool cancelled() const { return cancelled_; }
-
-private:
-    QObject holder_;
-    bool cancelled_ = false;
-};
 
 QString cancelledText(const QUrl& url, bool download) {
     return (download ? QStringLiteral("Download of ") : QStringLiteral("Request to ")) + url.toString() +
            QStringLiteral(" cancelled");
+}
+
+QString unreadableText(const QUrl& url, const QString& why) {
+    return QStringLiteral("The answer from ") + url.toString() + QStringLiteral(" cannot be read: ") + why;
+}
+
+QString clientClosedText() { return QStringLiteral("The HTTP client was closed before the answer arrived"); }
+
+std::optional<HttpException> redirectRefusal(const HttpAnswerHead& head, const QUrl& url) {
+    const int status = head.statusCode;
+    if (status < 300 || status > 399) return std::nullopt;
+    const QByteArray location = head.value("Location").value_or(QByteArray());
+    QString text = QStringLiteral("Refused redirect (HTTP %1) from ").arg(status) + url.toString();
+    if (!location.isEmpty()) text += QStringLiteral(" to ") + QString::fromLatin1(location.left(512));
+    return HttpException(HttpErrorKind::badResponse, text, status);
+}
+
+// Why an exchange ended without a whole answer, as the caller's failure; nullopt for a whole
+// answer and for the ends its reader or its owner caused (they know why).
+std::optional<HttpException> exchangeFailure(const HttpExchange& e, bool download) {
+    const QString url = e.url().toString();
+    const auto within = [&url](const QString& what) { return what + QStringLiteral(" (") + url + u')'; };
+    const std::optional<int> status =
+        e.head() ? std::optional<int>(e.head()->statusCode) : std::optional<int>();
+    switch (e.end()) {
+        case HttpExchange::End::connectTimeout:
+            return HttpException(
+                HttpErrorKind::connectionTimeout,
+                within(QStringLiteral("No connection within %1 ms").arg(e.limits().connectMs)));
+        case HttpExchange::End::stallTimeout:
+            return HttpException(HttpErrorKind::stallTimeout,
+                                 within(QStringLiteral("No data moved for %1 ms").arg(e.limits().stallMs)));
+        case HttpExchange::End::transferTimeout:
+            return HttpException(HttpErrorKind::transferTimeout,
+                                 within((download ? QStringLiteral("The download took longer than ")
+                                                  : QStringLiteral("The request took longer than ")) +
+                                        durationText(e.limits().transferMs)));
+        case HttpExchange::End::headTimeout:
+            return HttpException(HttpErrorKind::headerTimeout, QStringLiteral("The answer's header from ") +
+                                                                   url +
+                                                                   QStringLiteral(" did not end within ") +
+                                                                   durationText(e.limits().headMs));
+        case HttpExchange::End::headTooLarge:
+            return HttpException(
+                HttpErrorKind::headerTooLarge,
+                QStringLiteral("The answer's header from ") + url +
+                    QStringLiteral(" is larger than %1 KiB").arg(e.limits().headBytes / 1024));
+        case HttpExchange::End::malformedHead:
+            return HttpException(HttpErrorKind::connection, unreadableText(e.url(), e.error()));
+        case HttpExchange::End::connectionFailed:
+            return HttpException(HttpErrorKind::connection, e.error(), status);
+        case HttpExchange::End::cutShort:
+            if (!e.announcedLength()) {
+                return HttpException(
+                    HttpErrorKind::connection,
+                    QStringLiteral("The answer from ") + url + QStringLiteral(" ended before its last chunk"),
+                    status);
+            }
+            return HttpException(HttpErrorKind::connection,
+                                 (download ? QStringLiteral("Download of %1 ended after %2 of %3 bytes")
+                                           : QStringLiteral("The answer from %1 ended after %2 of %3 bytes"))
+                                     .arg(url)
+                                     .arg(e.bodyBytes())
+                                     .arg(*e.announcedLength()),
+                                 status);
+        case HttpExchange::End::unreadableBody:
+            return HttpException(
+                HttpErrorKind::connection,
+                QStringLiteral("Unreadable chunked answer from ") + url + QStringLiteral(": ") + e.error(),
+                status);
+        case HttpExchange::End::running:
+        case HttpExchange::End::complete:
+        case HttpExchange::End::bodySourceFailed:
+        case HttpExchange::End::stoppedByReader:
+        case HttpExchange::End::aborted:
+        case HttpExchange::End::clientGone:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The request's headers: the client's defaults (but `skipDefault`), replaced or joined by the
+// request's own; then the encodings the body reader inflates, unless the request names its own.
+std::vector<std::pair<QByteArray, QByteArray>> requestHeaders(const HttpClientDefaults& d,
+                                                              const HttpRequestOptions& o,
+                                                              const QByteArray& skipDefault = {}) {
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    auto set = [&headers](const QByteArray& name, const QByteArray& value) {
+        for (auto& [k, v] : headers) {
+            if (k.compare(name, Qt::CaseInsensitive) == 0) {
+                k = name;
+                v = value;
+                return;
+            }
+        }
+        headers.emplace_back(name, value);
+    };
+    for (const auto& [k, v] : d.headers) {
+        if (skipDefault.isEmpty() || k.compare(skipDefault, Qt::CaseInsensitive) != 0) set(k, v);
+    }
+    for (const auto& [k, v] : o.headers) set(k, v);
+    const bool named = std::any_of(headers.begin(), headers.end(), [](const auto& h) {
+        return h.first.compare("Accept-Encoding", Qt::CaseInsensitive) == 0;
+    });
+    if (!named) headers.emplace_back("Accept-Encoding", "gzip, deflate");
+    return headers;
+}
+
+HttpExchangeLimits exchangeLimits(const HttpClientDefaults& d, const HttpRequestOptions& o, int transferMs) {
+    HttpExchangeLimits limits;
+    limits.connectMs = o.connectTimeoutMs.value_or(d.connectTimeoutMs);
+    limits.stallMs = o.stallTimeoutMs.value_or(d.stallTimeoutMs);
+    limits.transferMs = o.transferTimeoutMs.value_or(transferMs);
+    limits.headMs = o.headerTimeoutMs.value_or(d.headerTimeoutMs);
+    limits.headBytes = kMaxAnswerHeaderBytes;
+    return limits;
 }
 
 // A Content-Disposition parameter value: quotes and line breaks would end the header or the
@@ -440,105 +341,183 @@ QByteArray dispositionValue(const QByteArray& text) {
     return out;
 }
 
-// Waits for the reply to finish, or to be deleted unfinished with the client's network manager
-// (which emits no finished signal), so no request waits forever for a client that is gone.
-// Queued: a manager being destroyed aborts its replies from its destructor, and the request must
-// not go on (and hand its reply to deleteLater) until that destructor is over.
-QCoro::Task<> finishedOrGone(QNetworkReply* reply) {
-    if (reply->isFinished()) co_return;
-    auto relay = std::make_unique<detail::CompletionSignal>();
-    QObject::connect(reply, &QNetworkReply::finished, relay.get(), &detail::CompletionSignal::done,
-                     Qt::QueuedConnection);
-    QObject::connect(reply, &QObject::destroyed, relay.get(), &detail::CompletionSignal::done,
-                     Qt::QueuedConnection);
-    auto done = qCoro(relay.get(), &detail::CompletionSignal::done);
+// An exchange owned by a request or a stream: let go, it ends at once (its connection closes) and
+// is deleted from the event loop.
+struct DisposeExchange {
+    void operator()(HttpExchange* e) const {
+        if (e) e->dispose();
+    }
+};
+using OwnedExchange = std::unique_ptr<HttpExchange, DisposeExchange>;
+
+// Cuts the exchange when the token is cancelled. A token cancelled already cuts it at once.
+class CancelWatch {
+public:
+    CancelWatch(HttpExchange* exchange, const std::shared_ptr<const CancelToken>& token) {
+        if (!token) return;
+        QPointer<HttpExchange> guarded(exchange);
+        auto cut = [this, guarded] {
+            cancelled_ = true;
+            if (guarded) guarded->abort();
+        };
+        QObject::connect(token.get(), &CancelToken::cancelled, &holder_, cut);
+        if (token->isCancelled()) cut();
+    }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    QObject holder_;
+    bool cancelled_ = false;
+};
+
+// One request's state, from the exchange's start to its answer; the request's coroutine owns it.
+struct RequestRun {
+    RequestRun(qint64 limit, AnswerBody::Sink sink) : body(limit, std::move(sink)) {}
+
+    AnswerBody body;
+    std::optional<HttpException> redirect;
+    detail::CompletionSignal ended;
+    bool finished = false;
+    OwnedExchange exchange;
+    std::unique_ptr<CancelWatch> cancel;
+
+    HttpExchange::Handlers handlers(const QUrl& url) {
+        HttpExchange::Handlers h;
+        h.head = [this, url](const HttpAnswerHead& head) {
+            redirect = redirectRefusal(head, url);
+            return !redirect && body.head(head);
+        };
+        h.body = [this](const QByteArray& bytes) { return body.take(bytes); };
+        h.finished = [this] {
+            finished = true;
+            emit ended.done();
+        };
+        return h;
+    }
+};
+
+// Waits for the exchange's end, which always comes from the event loop: a client going away ends
+// its exchanges from its destructor, and the request must not go on until that destructor is over.
+QCoro::Task<> exchangeEnded(RequestRun* run) {
+    if (run->finished) co_return;
+    auto done = qCoro(&run->ended, &detail::CompletionSignal::done);
     co_await std::move(done);
 }
 
-QString clientClosedText() { return QStringLiteral("The HTTP client was closed before the answer arrived"); }
-
-// Waits for the reply under the watchdog and turns it into a response or an HttpException.
-QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater> reply, QUrl url,
-                                      HttpRequestOptions options, HttpClientDefaults defaults) {
-    ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults.connectTimeoutMs),
-                           options.stallTimeoutMs.value_or(defaults.stallTimeoutMs),
-                           options.transferTimeoutMs.value_or(defaults.transferTimeoutMs));
-    HttpResponse response;
-    BoundedBodyReader body(reply.get(), options.maxAnswerBytes.value_or(defaults.maxAnswerBytes),
-                           [&response](const QByteArray& chunk) {
-                               response.body += chunk;
-                               return true;
-                           });
-    const CancelWatch cancel(reply.get(), options.cancel);
-    QPointer<QNetworkReply> alive(reply.get());
-    auto ended = finishedOrGone(reply.get());
-    co_await std::move(ended);
-    // The client went away first: its network manager aborted and deleted the reply.
-    if (!alive) {
-        (void)reply.release();
-        throw HttpException(HttpErrorKind::cancelled, clientClosedText());
-    }
-    body.finish();
-
-    if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
-    if (body.tooLargeAt()) throwTooLarge(body, url, false);
-    if (body.inflateFailure()) throwNotInflated(body, url, false);
-    if (watchdog.reason()) throwTimeout(watchdog, url);
-    const auto status = statusOf(reply.get());
-    if (!status) {
-        throw HttpException(reply->error() == QNetworkReply::OperationCanceledError
-                                ? HttpErrorKind::cancelled
-                                : HttpErrorKind::connection,
-                            reply->errorString());
-    }
-    if (auto refused = redirectRefusal(reply.get(), *status, url)) throw *refused;
-    // A body cut short (or unreadable) after a good status line is no answer. An error status
-    // stands as it is: a peer may refuse an upload and close before taking all of it.
-    if (isTransportError(reply->error(), *status) && *status < 400)
-        throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
-    // Qt does not always report a body cut short by the peer's close as an error (seen on busy
-    // machines); the declared length tells.
-    // An encoded body's length counts the bytes before inflating, which the reader does not keep;
-    // a 204 has no body whatever length it names.
-    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (*status >= 200 && *status <= 299 && *status != 204 && declared.isValid() &&
-        !reply->hasRawHeader("Content-Encoding") && body.received() < declared.toLongLong()) {
-        throw HttpException(HttpErrorKind::connection,
-                            QStringLiteral("The answer from %1 ended after %2 of %3 bytes")
-                                .arg(url.toString())
-                                .arg(body.received())
-                                .arg(declared.toLongLong()),
-                            *status);
-    }
-    // Qt reads a chunk size it cannot parse as the last chunk and ends the body there, without an
-    // error: a chunked answer with no content at all is taken as unreadable, not as empty.
-    if (response.body.isEmpty() && isChunked(reply.get()) && *status >= 200 && *status <= 299) {
-        throw HttpException(HttpErrorKind::connection,
-                            QStringLiteral("Unreadable chunked answer from ") + url.toString(), *status);
-    }
-    response.statusCode = *status;
-    for (const auto& pair : reply->rawHeaderPairs()) response.headers.emplace_back(pair.first, pair.second);
-    co_return response;
-}
 }  // namespace
 
-QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options) {
-    return send("GET", std::move(url), {}, std::move(options));
+struct HttpClient::Live {
+    std::vector<QPointer<HttpExchange>> exchanges;
+
+    void add(HttpExchange* exchange) {
+        std::erase_if(exchanges, [](const QPointer<HttpExchange>& e) { return !e || e->isFinished(); });
+        exchanges.emplace_back(exchange);
+    }
+};
+
+QString HttpException::toText() const {
+    return QStringLiteral("HttpException [") + kindText(kind_) + QStringLiteral("]: ") + message();
+}
+
+nlohmann::ordered_json HttpResponse::json() const { return readBoundedJson(body); }
+
+std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [k, v] : headers) {
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
+    }
+    return std::nullopt;
+}
+
+HttpClient::HttpClient(HttpClientDefaults defaults)
+    : defaults_(std::move(defaults)), live_(std::make_unique<Live>()) {}
+
+// Requests still waiting end as "cancelled" later on the event loop: their connections close now.
+HttpClient::~HttpClient() {
+    for (const QPointer<HttpExchange>& exchange : live_->exchanges) {
+        if (exchange) exchange->abort(true);
+    }
+}
+
+namespace {
+
+// Waits for the request's exchange and turns it into a response or an HttpException.
+QCoro::Task<HttpResponse> finishRequest(std::unique_ptr<RequestRun> run,
+                                        std::shared_ptr<HttpResponse> response, QUrl url,
+                                        std::optional<QString> uploadPath) {
+    auto ended = exchangeEnded(run.get());
+    co_await std::move(ended);
+    const HttpExchange& e = *run->exchange;
+    if (e.end() == HttpExchange::End::clientGone)
+        throw HttpException(HttpErrorKind::cancelled, clientClosedText());
+    if (run->cancel && run->cancel->cancelled())
+        throw HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
+    if (run->body.tooLargeAt()) throwTooLarge(run->body, url, false);
+    if (run->redirect) throw *run->redirect;
+    if (e.end() == HttpExchange::End::complete) run->body.finish();
+    if (run->body.inflateFailure()) throwNotInflated(run->body, url, false);
+    if (e.end() == HttpExchange::End::bodySourceFailed) {
+        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot read ") +
+                                                     uploadPath.value_or(QString()) + QStringLiteral(": ") +
+                                                     e.error());
+    }
+    std::optional<HttpException> failure = exchangeFailure(e, false);
+    // An error status stands as it is, whatever befell the body: a peer may refuse an upload and
+    // close before taking all of it.
+    const bool errorStatus = e.head() && e.head()->statusCode >= 400;
+    if (failure && !(errorStatus && failure->statusCode())) throw *failure;
+    if (!e.head())
+        throw HttpException(HttpErrorKind::connection, unreadableText(url, QStringLiteral("it ended")));
+    response->statusCode = e.head()->statusCode;
+    response->headers = e.head()->headers;
+    HttpResponse copy = *response;
+    co_return copy;
+}
+
+}  // namespace
+
+QCoro::Task<HttpResponse> HttpClient::get(QUrl url, const HttpRequestOptions& options) {
+    return send("GET", std::move(url), {}, options);
 }
 
 QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, const nlohmann::ordered_json& body,
-                                               HttpRequestOptions options) {
-    return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
+                                               const HttpRequestOptions& options) {
+    return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), options);
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QUrl url, const QByteArray& body, HttpRequestOptions options) {
-    return send("POST", std::move(url), body, std::move(options));
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, const QByteArray& body,
+                                           const HttpRequestOptions& options) {
+    return send("POST", std::move(url), body, options);
 }
 
 QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, const nlohmann::ordered_json& body,
-                                              HttpRequestOptions options) {
-    return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
+                                              const HttpRequestOptions& options) {
+    return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), options);
 }
+
+namespace {
+
+// Starts a request's exchange under the client's registry and hands it to its coroutine.
+QCoro::Task<HttpResponse> startRequest(HttpExchangeRequest request, const HttpClientDefaults& defaults,
+                                       const HttpRequestOptions& options,
+                                       const std::function<void(HttpExchange*)>& track,
+                                       std::optional<QString> uploadPath = std::nullopt) {
+    auto response = std::make_shared<HttpResponse>();  // shared: the sink fills what the coroutine returns
+    auto run = std::make_unique<RequestRun>(options.maxAnswerBytes.value_or(defaults.maxAnswerBytes),
+                                            [response](const QByteArray& piece) {
+                                                response->body += piece;
+                                                return true;
+                                            });
+    const QUrl url = request.url;
+    run->exchange.reset(new HttpExchange(std::move(request),
+                                         exchangeLimits(defaults, options, defaults.transferTimeoutMs),
+                                         run->handlers(url)));
+    track(run->exchange.get());
+    run->cancel = std::make_unique<CancelWatch>(run->exchange.get(), options.cancel);
+    run->exchange->start();
+    return finishRequest(std::move(run), std::move(response), url, std::move(uploadPath));
+}
+
+}  // namespace
 
 QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart part,
                                                         HttpRequestOptions options) {
@@ -550,32 +529,80 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
         throw HttpException(HttpErrorKind::file,
                             QStringLiteral("Cannot read ") + part.filePath + QStringLiteral(": ") + why);
     }
-    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    QHttpPart filePart;
-    filePart.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(part.fieldName) +
-                                                     "\"; filename=\"" +
-                                                     dispositionValue(part.fileName.toUtf8()) + "\"");
-    filePart.setRawHeader("Content-Type", part.contentType);
-    filePart.setBodyDevice(file.get());
-    file.release()->setParent(multipart);
-    multipart->append(filePart);
-
-    // Qt writes the multipart content type with its boundary when the request has none.
-    const QNetworkRequest request = buildRequest(url, defaults_, options, "Content-Type");
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(manager_->post(request, multipart));
-    multipart->setParent(reply.get());
-    auto finished = finishReply(std::move(reply), std::move(url), std::move(options), defaults_);
-    HttpResponse response = co_await std::move(finished);
+    const QByteArray boundary = "zv-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                                QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    HttpExchangeRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = requestHeaders(defaults_, options, "Content-Type");
+    request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
+    request.body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
+                   dispositionValue(part.fieldName) + "\"; filename=\"" +
+                   dispositionValue(part.fileName.toUtf8()) + "\"\r\nContent-Type: " + part.contentType +
+                   "\r\n\r\n";
+    request.bodyFile = std::move(file);
+    request.bodyTail = "\r\n--" + boundary + "--\r\n";
+    Live* live = live_.get();
+    auto sent = startRequest(
+        std::move(request), defaults_, options, [live](HttpExchange* e) { live->add(e); }, part.filePath);
+    HttpResponse response = co_await std::move(sent);
     co_return response;
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(const QByteArray& verb, QUrl url, const QByteArray& body,
-                                           HttpRequestOptions options) {
-    const QNetworkRequest request = buildRequest(url, defaults_, options);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        verb == "GET" ? manager_->get(request) : manager_->sendCustomRequest(request, verb, body));
-    return finishReply(std::move(reply), std::move(url), std::move(options), defaults_);
+                                           const HttpRequestOptions& options) {
+    HttpExchangeRequest request;
+    request.method = verb;
+    request.url = std::move(url);
+    request.headers = requestHeaders(defaults_, options);
+    request.body = body;
+    Live* live = live_.get();
+    return startRequest(std::move(request), defaults_, options, [live](HttpExchange* e) { live->add(e); });
 }
+
+namespace {
+
+QCoro::Task<qint64> finishDownload(std::unique_ptr<RequestRun> run, std::unique_ptr<AtomicFileWriter> file,
+                                   std::shared_ptr<bool> writeFailed, QUrl url, QString filePath) {
+    auto ended = exchangeEnded(run.get());
+    co_await std::move(ended);
+    const HttpExchange& e = *run->exchange;
+    const bool complete = e.end() == HttpExchange::End::complete;
+    if (complete) run->body.finish();
+    const std::optional<int> status = e.head() ? std::optional<int>(e.head()->statusCode) : std::nullopt;
+    // Every failure below leaves no file behind: the writer drops its temporary copy.
+    const bool whole = complete && !run->body.inflateFailure() && !run->redirect && status &&
+                       *status >= 200 && *status <= 299;
+    if (!whole) file->cancel();
+    if (e.end() == HttpExchange::End::clientGone)
+        throw HttpException(HttpErrorKind::cancelled, clientClosedText());
+    if (run->cancel && run->cancel->cancelled())
+        throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
+    if (run->body.tooLargeAt()) throwTooLarge(run->body, url, true);
+    if (run->redirect) throw *run->redirect;
+    if (run->body.inflateFailure()) throwNotInflated(run->body, url, true);
+    if (*writeFailed) {
+        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
+                                                     QStringLiteral(": ") + file->errorString());
+    }
+    const std::optional<HttpException> failure = exchangeFailure(e, true);
+    if (status && (*status < 200 || *status > 299)) {
+        throw HttpException(
+            HttpErrorKind::badResponse,
+            QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + url.toString(),
+            *status);
+    }
+    if (failure) throw *failure;
+    if (!whole)
+        throw HttpException(HttpErrorKind::connection, unreadableText(url, QStringLiteral("it ended")));
+    if (!file->commit()) {
+        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
+                                                     QStringLiteral(": ") + file->errorString());
+    }
+    co_return run->body.received();
+}
+
+}  // namespace
 
 QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpRequestOptions options,
                                                Progress progress) {
@@ -586,86 +613,126 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
                                                      QStringLiteral(": ") + file->errorString());
     }
-    const QNetworkRequest request = buildRequest(url, defaults_, options);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(manager_->get(request));
-    ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults_.connectTimeoutMs),
-                           options.stallTimeoutMs.value_or(defaults_.stallTimeoutMs),
-                           options.transferTimeoutMs.value_or(defaults_.downloadTimeoutMs));
-
-    bool writeFailed = false;
+    auto writeFailed = std::make_shared<bool>(false);  // shared: the sink sets it, the coroutine reads it
     AtomicFileWriter* target = file.get();
-    QNetworkReply* r = reply.get();
-    BoundedBodyReader body(r, options.maxAnswerBytes.value_or(defaults_.maxDownloadBytes),
-                           [&writeFailed, target](const QByteArray& chunk) {
-                               if (target->write(chunk)) return true;
-                               writeFailed = true;
-                               return false;
-                           });
-    const CancelWatch cancel(r, options.cancel);
-    QObject holder;
-    if (progress) QObject::connect(r, &QNetworkReply::downloadProgress, &holder, progress);
-    QPointer<QNetworkReply> alive(r);
-    auto ended = finishedOrGone(r);
-    co_await std::move(ended);
-    if (!alive) {
-        (void)reply.release();
-        file->cancel();
-        throw HttpException(HttpErrorKind::cancelled, clientClosedText());
+    auto run = std::make_unique<RequestRun>(options.maxAnswerBytes.value_or(defaults_.maxDownloadBytes),
+                                            [writeFailed, target](const QByteArray& chunk) {
+                                                if (target->write(chunk)) return true;
+                                                *writeFailed = true;
+                                                return false;
+                                            });
+    HttpExchangeRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.headers = requestHeaders(defaults_, options);
+    HttpExchange::Handlers handlers = run->handlers(url);
+    if (progress) {
+        // Bytes of the body as sent (before inflating) and the length announced, -1 when none was:
+        // once with the header, then with every piece.
+        RequestRun* r = run.get();
+        auto tell = [progress, r] {
+            progress(r->exchange->bodyBytes(), r->exchange->announcedLength().value_or(-1));
+        };
+        handlers.head = [head = std::move(handlers.head), tell](const HttpAnswerHead& answer) {
+            if (!head(answer)) return false;
+            tell();
+            return true;
+        };
+        handlers.body = [take = std::move(handlers.body), tell](const QByteArray& bytes) {
+            if (!take(bytes)) return false;
+            tell();
+            return true;
+        };
     }
-    QObject::disconnect(r, nullptr, &holder, nullptr);
-    body.finish();
-
-    const auto status = statusOf(r);
-    // Every failure below leaves no file behind: the writer drops its temporary copy.
-    if (cancel.cancelled() || body.tooLargeAt() || body.inflateFailure() || writeFailed || watchdog.reason())
-        file->cancel();
-    if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
-    if (body.tooLargeAt()) throwTooLarge(body, url, true);
-    if (body.inflateFailure()) throwNotInflated(body, url, true);
-    if (writeFailed) {
-        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
-                                                     QStringLiteral(": ") + file->errorString());
-    }
-    if (watchdog.reason()) throwTimeout(watchdog, url, true);
-    if (!status) {
-        file->cancel();
-        throw HttpException(r->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
-                                                                                : HttpErrorKind::connection,
-                            r->errorString());
-    }
-    if (auto refused = redirectRefusal(r, *status, url)) {
-        file->cancel();
-        throw *refused;
-    }
-    if (*status < 200 || *status > 299) {
-        file->cancel();
-        throw HttpException(
-            HttpErrorKind::badResponse,
-            QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + url.toString(),
-            *status);
-    }
-    if (r->error() != QNetworkReply::NoError) {
-        // A body cut short after a good status.
-        file->cancel();
-        throw HttpException(HttpErrorKind::connection, r->errorString(), *status);
-    }
-    const qint64 written = body.received();
-    // A peer that closes early can end the reply without an error; the declared length tells.
-    const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
-    if (declared.isValid() && !r->hasRawHeader("Content-Encoding") && written != declared.toLongLong()) {
-        file->cancel();
-        throw HttpException(HttpErrorKind::connection,
-                            QStringLiteral("Download of %1 ended after %2 of %3 bytes")
-                                .arg(url.toString())
-                                .arg(written)
-                                .arg(declared.toLongLong()),
-                            *status);
-    }
-    if (!file->commit()) {
-        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
-                                                     QStringLiteral(": ") + file->errorString());
-    }
+    run->exchange.reset(new HttpExchange(std::move(request),
+                                         exchangeLimits(defaults_, options, defaults_.downloadTimeoutMs),
+                                         std::move(handlers)));
+    live_->add(run->exchange.get());
+    run->cancel = std::make_unique<CancelWatch>(run->exchange.get(), options.cancel);
+    run->exchange->start();
+    auto finished = finishDownload(std::move(run), std::move(file), std::move(writeFailed), url, filePath);
+    const qint64 written = co_await std::move(finished);
     co_return written;
+}
+
+namespace {
+
+// What an event stream's exchange reads with. Shared by the stream and the exchange's handlers: the
+// reader may delete the stream from inside a handler, which then runs to its end on this.
+struct StreamState {
+    StreamState(QUrl url, HttpStreamHandlers handlers)
+        : url(std::move(url)),
+          handlers(std::move(handlers)),
+          // The reader bounds what it keeps of an endless body; only the inflating is done here.
+          body(std::numeric_limits<qint64>::max(), [this](const QByteArray& piece) {
+              if (!closed && this->handlers.body) this->handlers.body(piece);
+              return !closed;
+          }) {}
+
+    QUrl url;
+    HttpStreamHandlers handlers;
+    AnswerBody body;
+    HttpExchange* exchange = nullptr;  // whose handlers hold this
+    bool closed = false;               // the stream was deleted: nothing more reaches the reader
+
+    std::optional<HttpException> failure() {
+        const HttpExchange& e = *exchange;
+        if (e.end() == HttpExchange::End::complete) body.finish();
+        if (body.inflateFailure())
+            return HttpException(HttpErrorKind::connection, unreadableText(url, *body.inflateFailure()));
+        if (e.end() == HttpExchange::End::complete) return std::nullopt;
+        if (e.end() == HttpExchange::End::clientGone)
+            return HttpException(HttpErrorKind::cancelled, clientClosedText());
+        if (auto failure = exchangeFailure(e, false)) return failure;
+        return HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
+    }
+};
+
+class ExchangeStream final : public HttpStream {
+public:
+    ExchangeStream(std::shared_ptr<StreamState> state, OwnedExchange exchange)
+        : state_(std::move(state)), exchange_(std::move(exchange)) {}
+    ~ExchangeStream() override { state_->closed = true; }
+
+private:
+    std::shared_ptr<StreamState> state_;
+    OwnedExchange exchange_;
+};
+
+HttpExchange::Handlers streamHandlers(const std::shared_ptr<StreamState>& state) {
+    HttpExchange::Handlers h;
+    h.head = [state](const HttpAnswerHead& head) {
+        const bool readable = state->body.head(head);
+        if (!state->closed && state->handlers.status) state->handlers.status(head.statusCode);
+        return readable && !state->closed;
+    };
+    h.body = [state](const QByteArray& bytes) { return state->body.take(bytes); };
+    h.finished = [state] {
+        const std::optional<HttpException> failure = state->failure();
+        if (!state->closed && state->handlers.ended) state->handlers.ended(failure);
+    };
+    return h;
+}
+
+}  // namespace
+
+std::unique_ptr<HttpStream> HttpClient::openStream(const QUrl& url, HttpStreamHandlers handlers,
+                                                   const HttpRequestOptions& options) {
+    // shared: the stream and its exchange's handlers, which may outlive the stream by a moment
+    auto state = std::make_shared<StreamState>(url, std::move(handlers));
+    HttpExchangeRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.headers = requestHeaders(defaults_, options);
+    HttpExchangeLimits limits = exchangeLimits(defaults_, options, 0);
+    // An event stream may be quiet for long and never ends: only such limits as the caller gives.
+    limits.stallMs = options.stallTimeoutMs.value_or(0);
+    limits.transferMs = options.transferTimeoutMs.value_or(0);
+    OwnedExchange exchange(new HttpExchange(std::move(request), limits, streamHandlers(state)));
+    state->exchange = exchange.get();
+    live_->add(exchange.get());
+    exchange->start();
+    return std::make_unique<ExchangeStream>(std::move(state), std::move(exchange));
 }
 
 }  // namespace zv

@@ -16,11 +16,10 @@
 
 #include "core/errors/app_errors.h"
 
-class QNetworkAccessManager;
-
 namespace zv {
 
 class CancelToken;
+class HttpStream;
 
 // How the program names itself, as the "User-Agent" of every request to the maker's services (the
 // firmware catalogue and its downloads, the driver registry and its packages, the version
@@ -35,6 +34,8 @@ enum class HttpErrorKind {
     connection,         // refused, reset, host not found, TLS failure ...
     badResponse,        // a download answered with a status outside 200-299; any redirect
     tooLarge,           // the answer passed its size limit, or its compressed body inflates too far
+    headerTooLarge,     // the answer's header passed kMaxAnswerHeaderBytes (a line that never ends too)
+    headerTimeout,      // the answer's header began but did not end within its time limit
     file,               // a download's target could not be written, or an upload's file read
     cancelled,
 };
@@ -71,6 +72,8 @@ struct HttpRequestOptions {
     std::optional<int> stallTimeoutMs;
     // Limit of the whole exchange; 0 means none.
     std::optional<int> transferTimeoutMs;
+    // From the answer's first byte to the end of its header.
+    std::optional<int> headerTimeoutMs;
     // Bytes the answer's body may hold, checked against its announced length and while it arrives;
     // past it the exchange is cut and fails with kind tooLarge.
     std::optional<qint64> maxAnswerBytes;
@@ -89,10 +92,16 @@ struct HttpFilePart {
     QByteArray contentType = "application/octet-stream";
 };
 
+// Bytes an answer's header may take, its status line and every header line together; a line that
+// never ends counts as it grows. Past it the exchange is cut and fails with kind headerTooLarge.
+inline constexpr qint64 kMaxAnswerHeaderBytes = 64 * 1024;
+
 struct HttpClientDefaults {
     int connectTimeoutMs = 3000;
     int stallTimeoutMs = 30000;
     int transferTimeoutMs = 60000;
+    // A header arrives in one piece; one that trickles in for seconds is not an answer.
+    int headerTimeoutMs = 10000;
     int downloadTimeoutMs = 30 * 60 * 1000;
     qint64 maxAnswerBytes = 4 * 1024 * 1024;              // requests: a JSON answer
     qint64 maxDownloadBytes = qint64(512) * 1024 * 1024;  // downloadToFile
@@ -100,11 +109,25 @@ struct HttpClientDefaults {
                                                            {"Accept", "application/json"}};
 };
 
+// What an event stream's answer hands its reader (HttpClient::openStream). Each runs on the UI
+// thread and may delete the stream.
+struct HttpStreamHandlers {
+    // The answer's status, once its header is read.
+    std::function<void(int statusCode)> status;
+    // The body as it arrives (de-chunked, and inflated when it came compressed), whatever the status.
+    std::function<void(const QByteArray& bytes)> body;
+    // Once, last: nullopt when the peer ended the answer, else why it ended.
+    std::function<void(const std::optional<HttpException>& failure)> ended;
+};
+
 // The application's one HTTP client. Callers pass full addresses. Responses of any status but a
 // redirect are returned (callers judge the status); failures without a complete response throw
 // HttpException. No redirect is ever followed: a 3xx answer fails with kind badResponse and a text
 // that names where it pointed, so a checked address cannot hand the request on to another. Every
-// answer is read as it arrives, never past its size limit. UI thread only.
+// answer is read as it arrives, its header never past kMaxAnswerHeaderBytes nor its header time
+// limit, its body never past its size limit. Each request has a connection of its own (HTTP/1.1,
+// "Connection: close"), closed the moment the request ends for whatever reason; core/services/
+// http_exchange says why Qt's QNetworkAccessManager is not used. UI thread only.
 class HttpClient {
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
@@ -116,12 +139,13 @@ public:
 
     const HttpClientDefaults& defaults() const { return defaults_; }
 
-    QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
+    // The request goes out before these return; their arguments are not kept.
+    QCoro::Task<HttpResponse> get(QUrl url, const HttpRequestOptions& options = {});
     QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body,
-                                       HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> post(QUrl url, const QByteArray& body, HttpRequestOptions options = {});
+                                       const HttpRequestOptions& options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, const QByteArray& body, const HttpRequestOptions& options = {});
     QCoro::Task<HttpResponse> putJson(QUrl url, const nlohmann::ordered_json& body,
-                                      HttpRequestOptions options = {});
+                                      const HttpRequestOptions& options = {});
     // POST of a multipart/form-data body holding the one file part; the content type (with its
     // boundary) replaces the default JSON one. A file that cannot be opened fails with kind `file`
     // before anything is sent.
@@ -134,14 +158,30 @@ public:
     QCoro::Task<qint64> downloadToFile(QUrl url, QString filePath, HttpRequestOptions options = {},
                                        Progress progress = {});
 
-    QNetworkAccessManager& manager() { return *manager_; }
+    // A GET whose answer is handed on as it arrives, for event streams that never end: the header
+    // under its byte and time bounds, the body without a size limit (the reader bounds what it
+    // keeps) and, unless the options give them, without stall or overall limits. Deleting the
+    // stream closes its connection; no handler runs after that.
+    std::unique_ptr<HttpStream> openStream(const QUrl& url, HttpStreamHandlers handlers,
+                                           const HttpRequestOptions& options = {});
 
 private:
     QCoro::Task<HttpResponse> send(const QByteArray& verb, QUrl url, const QByteArray& body,
-                                   HttpRequestOptions options);
+                                   const HttpRequestOptions& options);
 
+    struct Live;
     HttpClientDefaults defaults_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    // The exchanges under way, which a client going away ends.
+    std::unique_ptr<Live> live_;
+};
+
+// A running event stream of HttpClient::openStream; deleting it closes its connection.
+class HttpStream {
+public:
+    virtual ~HttpStream() = default;
+
+protected:
+    HttpStream() = default;
 };
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "camera_routes.h"
+#include "endless_head.h"
 #include "http_connection.h"
 #include "inference_events.h"
 #include "rtsp_video_server.h"
@@ -124,6 +125,7 @@ StreamFormat SimCamera::runningFormat() const { return video_ ? video_->format()
 void SimCamera::syncVideo(bool startRequested) {
     if (!listening() || !state_.running) {
         video_.reset();
+        endlessRtsp_.reset();
         wasRunning_ = false;
         videoTried_ = false;
         return;
@@ -149,9 +151,22 @@ void SimCamera::syncVideo(bool startRequested) {
     }
     if (state_.rtspRefused) {
         video_.reset();
+        endlessRtsp_.reset();
         videoTried_ = false;
         return;
     }
+    if (state_.rtspEndlessHead != EndlessHead::none) {
+        video_.reset();
+        videoTried_ = false;
+        if (!endlessRtsp_ || endlessRtsp_->kind() != state_.rtspEndlessHead) {
+            endlessRtsp_.reset();
+            auto server =
+                std::make_unique<RtspEndlessHeadServer>(address_, rtspPort_, state_.rtspEndlessHead);
+            if (server->start(&videoError_)) endlessRtsp_ = std::move(server);
+        }
+        return;
+    }
+    endlessRtsp_.reset();
     if (!video_ && !videoTried_) {
         // Until GStreamer is set up the port refuses; the watch timer comes back.
         if (!RtspVideoServer::isPrepared()) return;
@@ -192,6 +207,11 @@ int SimCamera::openEventStreams() const {
     int n = 0;
     for (const auto& c : eventStreams_) n += c && c->isOpen() ? 1 : 0;
     return n;
+}
+
+int SimCamera::openRtspConnections() const {
+    if (video_) return video_->openConnections();
+    return endlessRtsp_ ? endlessRtsp_->openConnections() : 0;
 }
 
 int SimCamera::openConnections() const {
@@ -296,6 +316,14 @@ void SimCamera::applyFault(HttpConnection* connection, const HttpFault& fault, R
         if (!fault.floodUnannounced) head += "Content-Length: " + QByteArray::number(total) + "\r\n";
         connection->writeEventBytes(head + "Connection: close\r\n\r\n");
         connection->flood(QByteArray(64 * 1024, ' '), total, [this](qint64 n) { flooded_ += n; });
+        finish(record);
+    } else if (fault.endlessHead != EndlessHead::none) {
+        record.fault = "endless_head";
+        record.status = 200;
+        connection->writeEventBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" +
+                                    endlessHeadStart(fault.endlessHead));
+        connection->flood(endlessHeadPiece(fault.endlessHead), std::nullopt,
+                          [this](qint64 n) { flooded_ += n; });
         finish(record);
     } else if (fault.nestDepth > 0) {
         record.fault = "nest";

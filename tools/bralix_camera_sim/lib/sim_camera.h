@@ -16,6 +16,7 @@ class QTimer;
 namespace bralixsim {
 
 class HttpConnection;
+class RtspEndlessHeadServer;
 class RtspVideoServer;
 
 struct CameraConfig {
@@ -55,6 +56,9 @@ public:
     // moments GStreamer takes to set itself up at the first stream of a process.
     const RtspVideoServer* video() const { return video_.get(); }
     QString videoError() const { return videoError_; }
+    // RTSP client connections open now: the video's, or those of the endless-header answers
+    // (knob rtspEndlessHead).
+    int openRtspConnections() const;
     // When the running stream started (milliseconds since the epoch): its frame numbers, and the
     // inference events' "frame_id", count from here.
     qint64 streamStartMs() const { return streamStartMs_; }
@@ -135,6 +139,7 @@ private:
     qint64 flooded_ = 0;
 
     std::unique_ptr<RtspVideoServer> video_;
+    std::unique_ptr<RtspEndlessHeadServer> endlessRtsp_;
     QTimer* videoWatch_ = nullptr;
     QString videoError_;
     bool wasRunning_ = false;

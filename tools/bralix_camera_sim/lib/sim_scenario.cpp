@@ -109,10 +109,19 @@ ModelRecord model(const Json& j, const std::string& where) {
     return m;
 }
 
+// "line" or "lines"; absent: none.
+EndlessHead endlessHead(const Json& j, const char* key, const std::string& where) {
+    if (!j.contains(key)) return EndlessHead::none;
+    const QString kind = text(j, key, where, {});
+    if (kind == "line") return EndlessHead::line;
+    if (kind == "lines") return EndlessHead::lines;
+    fail(where + "." + key, "must be \"line\" or \"lines\"");
+}
+
 HttpFault fault(const Json& j, const std::string& where) {
     checkKeys(j,
               {"status", "body", "contentType", "raw", "delayMs", "hang", "close", "times", "afterCalls",
-               "floodBytes", "floodUnannounced", "nestDepth"},
+               "floodBytes", "floodUnannounced", "nestDepth", "endlessHead"},
               where);
     HttpFault f;
     if (j.contains("status")) f.status = integer(j, "status", where, 500);
@@ -131,6 +140,7 @@ HttpFault fault(const Json& j, const std::string& where) {
     }
     f.floodUnannounced = boolean(j, "floodUnannounced", where, false);
     f.nestDepth = integer(j, "nestDepth", where, 0);
+    f.endlessHead = endlessHead(j, "endlessHead", where);
     return f;
 }
 
@@ -200,6 +210,7 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
                "rtspRefused",
                "rtspStallAfterFrames",
                "rtspDescribeDelayMs",
+               "rtspEndlessHead",
                "faults",
                "sse"},
               where);
@@ -298,6 +309,7 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
     if (s.rtspStallAfterFrames < -1) fail(where + ".rtspStallAfterFrames", "must be -1 (never) or more");
     s.rtspDescribeDelayMs = integer(j, "rtspDescribeDelayMs", where, 0);
     if (s.rtspDescribeDelayMs < 0) fail(where + ".rtspDescribeDelayMs", "must not be negative");
+    s.rtspEndlessHead = endlessHead(j, "rtspEndlessHead", where);
     if (j.contains("faults")) {
         if (!j["faults"].is_object()) fail(where + ".faults", "must be an object");
         const QStringList routes = routeKeys();

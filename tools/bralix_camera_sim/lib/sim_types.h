@@ -60,6 +60,10 @@ struct ModelRecord {
     QList<ValidationError> validationErrors;
 };
 
+// An answer whose header never ends: after its status line, one header line that never ends, or
+// header lines without end; written only as fast as the client reads, until the client goes.
+enum class EndlessHead { none, line, lines };
+
 // How one route misbehaves. A fault that replaces the answer (status, body, raw, hang, close)
 // skips the route itself, so the camera's state does not change; a delay alone answers normally,
 // late.
@@ -76,6 +80,7 @@ struct HttpFault {
     std::optional<qint64> floodBytes;  // a 200 body of this many bytes, written as fast as the client reads
     bool floodUnannounced = false;     // ... without Content-Length (ends when the camera closes)
     int nestDepth = 0;                 // a 200 body {"models": ...} whose value nests this many lists deep
+    EndlessHead endlessHead = EndlessHead::none;  // a 200 status line, then a header that never ends
 };
 
 // A scripted inference event stream: the bytes of each step are written after its pause, then the
@@ -124,6 +129,8 @@ struct CameraState {
     bool rtspRefused = false;            // a running stream's RTSP port takes no connection
     int rtspStallAfterFrames = -1;       // the video's pictures stop after this many; -1: never
     int rtspDescribeDelayMs = 0;         // RTSP DESCRIBE is answered this much later
+    // Every RTSP request of a running stream is answered with a header that never ends (no video).
+    EndlessHead rtspEndlessHead = EndlessHead::none;
 
     ImageSetting* setting(const QString& name);
     const ImageSetting* setting(const QString& name) const;
@@ -158,7 +165,8 @@ struct RequestRecord {
     QList<ZipEntryInfo> zipEntries;  // of the uploaded package, in archive order
     QByteArray manifest;             // text of the package's manifest.json
     int status = 0;                  // status answered; 0 when no regular answer was sent
-    QString fault;  // "status", "body", "raw", "delay", "hang", "close", "flood", "nest" or empty
+    // "status", "body", "raw", "delay", "hang", "close", "flood", "nest", "endless_head" or empty
+    QString fault;
 
     // The value of the first header with this name (case-insensitive); empty when absent.
     QByteArray header(const QByteArray& name) const;

@@ -158,6 +158,9 @@ QList<Fault> parseFaults(const QByteArray& json, QString* error) {
             if (f.contains("flood_bytes")) fault.floodBytes = f["flood_bytes"].get<qint64>();
             fault.floodUnannounced = f.value("flood_unannounced", false);
             fault.nestDepth = f.value("nest_depth", 0);
+            fault.endlessHead = str(f, "endless_head");
+            if (!fault.endlessHead.isEmpty() && fault.endlessHead != "line" && fault.endlessHead != "lines")
+                throw std::runtime_error("\"endless_head\" must be \"line\" or \"lines\"");
             faults << fault;
         }
     } catch (const std::exception& e) {
@@ -507,6 +510,27 @@ void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, Route
         socket->write("HTTP/1.1 302 " + reason(302) + "\r\nLocation: " + fault->redirectTo.toUtf8() +
                       "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         socket->disconnectFromHost();
+        finish(record);
+        return;
+    }
+    if (fault && !fault->endlessHead.isEmpty()) {
+        knobs << QStringLiteral("endless_head");
+        record.status = answer.status;
+        record.fault = knobs.join(',');
+        const bool line = fault->endlessHead == QLatin1String("line");
+        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +
+                      "\r\nContent-Type: " + answer.contentType + "\r\n" + (line ? "X-Padding: " : ""));
+        QByteArray piece;
+        for (int i = 0; i < 512; ++i)
+            piece += line ? QByteArray(128, 'a') : "X-Padding: " + QByteArray(100, 'a') + "\r\n";
+        // Written only as fast as the client reads, until it goes.
+        auto more = [socket, piece] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 256 * 1024)
+                socket->write(piece);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++endlessHeadsClosed_; });
+        more();
         finish(record);
         return;
     }

@@ -61,6 +61,9 @@ struct Fault {
     std::optional<qint64> floodBytes;   // a body of this many bytes, made as the socket drains
     bool floodUnannounced = false;      // ... without Content-Length (ends when the peer closes)
     int nestDepth = 0;                  // a version answer whose notes nest this many lists deep
+    // "line" or "lines": the status line, then a header that never ends (one header line without
+    // end, or header lines without end), written as fast as the client reads until it goes.
+    QString endlessHead;
 };
 
 // Parses a faults document (a JSON list of fault objects; see README). Empty list on error.
@@ -117,6 +120,8 @@ public:
     // Flood answers written to their last byte: far more than loopback's socket buffers hold, so a
     // flood ends only when its client read it through; a client that cuts it leaves this at 0.
     int floodsWrittenThrough() const { return floodsWrittenThrough_; }
+    // Answers with an endless header whose client closed the connection.
+    int endlessHeadsClosedByClient() const { return endlessHeadsClosed_; }
     void clearRequests() { requests_.clear(); }
     // Appends one JSON line per request to this file; empty stops.
     bool setLogFile(const QString& path, QString* error = nullptr);
@@ -146,6 +151,7 @@ private:
     QList<RequestRecord> requests_;
     QString logPath_;
     int floodsWrittenThrough_ = 0;
+    int endlessHeadsClosed_ = 0;
 };
 
 }  // namespace fwpeer

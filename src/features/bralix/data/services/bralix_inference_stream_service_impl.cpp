@@ -4,9 +4,6 @@
 #include <utility>
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -23,7 +20,6 @@ namespace zv {
 namespace {
 
 const QString kInferenceStreamTag = QStringLiteral("BralixInferenceStreamService");
-constexpr qint64 kEventReadBuffer = 256 * 1024;
 
 using FrameValue = std::optional<BralixInferenceFrame>;
 
@@ -110,23 +106,20 @@ private:
         status_ = 0;
         splitter_ = BralixSseLineSplitter(options_.maxEventData);
         parser_ = BralixInferenceSseParser(options_.maxEventData);
-        QNetworkRequest request{QUrl(address_)};
-        request.setRawHeader("accept", "text/event-stream");
-        request.setRawHeader("cache-control", "no-cache");
-        reply_ = client_->manager().get(request);
-        // Qt holds at most this much unread; a camera that sends faster than this thread reads is
-        // held back by TCP instead of filling memory.
-        reply_->setReadBufferSize(kEventReadBuffer);
-        connect(reply_, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
-        connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
+        HttpStreamHandlers handlers;
+        handlers.status = [this](int status) { onStatus(status); };
+        handlers.body = [this](const QByteArray& bytes) { onBody(bytes); };
+        handlers.ended = [this](const std::optional<HttpException>& failure) { onEnded(failure); };
+        HttpRequestOptions options;
+        options.headers = {{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
+        // The answer's header under the client's bounds; the body is read as it arrives (the client
+        // holds little of it unread) and bounded per line and event by the splitter and parser.
+        connection_ = client_->openStream(QUrl(address_), std::move(handlers), options);
     }
 
-    // The status once the response head is in; a status other than 200 is logged once.
-    void readHead() {
-        if (status_ != 0 || !reply_) return;
-        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) return;
-        status_ = status.toInt();
+    // A status other than 200 is logged once; its body is read to its end, unused.
+    void onStatus(int status) {
+        status_ = status;
         if (status_ == 200) {
             failures_.reset();
         } else {
@@ -135,10 +128,7 @@ private:
         }
     }
 
-    void onReadyRead() {
-        readHead();
-        if (status_ == 0) return;
-        const QByteArray chunk = reply_->readAll();
+    void onBody(const QByteArray& chunk) {
         if (status_ != 200) return;  // read to its end, unused
         try {
             feed(chunk);
@@ -147,24 +137,17 @@ private:
         }
     }
 
-    void onFinished() {
-        readHead();
-        const QNetworkReply::NetworkError error = reply_->error();
+    void onEnded(const std::optional<HttpException>& failure) {
         if (status_ == 0) {
-            const HttpException failure(HttpErrorKind::connection, reply_->errorString());
-            endConnection(failure.toText());
+            endConnection(failure ? failure->toText() : QStringLiteral("The answer ended without a status"));
             return;
         }
         if (status_ != 200) {
-            reply_->readAll();
             endConnection();
             return;
         }
         try {
-            feed(reply_->readAll());
-            if (error != QNetworkReply::NoError && error != QNetworkReply::RemoteHostClosedError) {
-                throw HttpException(HttpErrorKind::connection, reply_->errorString());
-            }
+            if (failure) throw *failure;
             if (const std::optional<QByteArray> rest = splitter_.takeRest()) {
                 const QString line = decodeSseLine(*rest);
                 if (FrameValue frame = parser_.addLine(line); frame && !emitValue(std::move(frame))) return;
@@ -220,20 +203,10 @@ private:
         return true;
     }
 
-    // Closes and deletes the reply, then its client's connections. The reply is deleted here, not
-    // left to the network manager: a closing HttpClient hands its replies over to whoever made them.
-    // Inside the reply's own signal both are deleted from the event loop instead.
+    // Closes the connection (deleting the stream does; a stream may be deleted from its own
+    // handlers) and drops its client, from the event loop when asked to.
     void dropConnection(bool deferred) {
-        if (reply_) {
-            disconnect(reply_, nullptr, this, nullptr);
-            if (reply_->isRunning()) reply_->abort();
-            if (deferred) {
-                reply_->deleteLater();
-            } else {
-                delete reply_;
-            }
-            reply_ = nullptr;
-        }
+        connection_.reset();
         if (!client_) return;
         if (deferred) {
             // shared: the queued call holds the client until the event loop drops it
@@ -252,7 +225,7 @@ private:
     BralixSseLineSplitter splitter_;
     BralixInferenceSseParser parser_;
     std::unique_ptr<HttpClient> client_;
-    QNetworkReply* reply_ = nullptr;  // ours; made by client_'s manager
+    std::unique_ptr<HttpStream> connection_;  // made by client_
     int status_ = 0;
     bool stopped_ = false;
     QTimer reconnect_;
