@@ -1,6 +1,7 @@
 #include "core/services/http_client.h"
 
 #include <array>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/services/error_message_service.h"
+#include "support/fifo_watchdog.h"
 #include "support/full_backlog_port.h"
 #include "support/peak_memory.h"
 #include "support/test_support.h"
@@ -324,7 +326,11 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
     EXPECT_TRUE(req.contains(zipBytes));
 
     const int before = server.requestCount;
-    for (const QString& unreadable : {tmp.path() + "/missing.zip", tmp.path()}) {
+    // A package swapped for a FIFO is refused as one, not waited on.
+    const QString fifo = tmp.path() + "/fifo.zip";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const test::FifoWatchdog watchdog({fifo}, "the upload of a FIFO");
+    for (const QString& unreadable : {tmp.path() + "/missing.zip", tmp.path(), fifo}) {
         const auto failure = failureOf([&] {
             test::await(client.postMultipartFile(server.url("/upload"), {"package", unreadable, "x.zip"}));
         });
@@ -332,6 +338,11 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
         EXPECT_EQ(failure->kind(), HttpErrorKind::file);
         EXPECT_TRUE(failure->message().startsWith("Cannot read " + unreadable + ": "));
     }
+    EXPECT_TRUE(failureOf([&] {
+                    test::await(client.postMultipartFile(server.url("/upload"), {"package", fifo, "x.zip"}));
+                })
+                    ->message()
+                    .endsWith(": it is a named pipe (FIFO), not a regular file"));
     test::settle();
     EXPECT_EQ(server.requestCount, before) << "nothing is sent for a file that cannot be read";
 }

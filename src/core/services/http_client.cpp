@@ -1,12 +1,14 @@
 #include "core/services/http_client.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QRandomGenerator>
 
@@ -19,6 +21,7 @@
 #include "core/services/http_exchange.h"
 #include "core/utils/atomic_file_writer.h"
 #include "core/utils/bounded_json.h"
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -521,11 +524,16 @@ QCoro::Task<HttpResponse> startRequest(HttpExchangeRequest request, const HttpCl
 
 QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart part,
                                                         HttpRequestOptions options) {
-    auto file = std::make_unique<QFile>(part.filePath);
-    // QFile opens a folder without complaint; it has nothing to send.
-    const bool isDir = QFileInfo(part.filePath).isDir();
-    if (isDir || !file->open(QIODevice::ReadOnly)) {
-        const QString why = isDir ? QStringLiteral("Is a directory") : file->errorString();
+    // Opened the one way that never waits on what it finds: a folder has nothing to send, and a FIFO
+    // would hold the UI thread.
+    RegularFile opened = RegularFile::openForReading(part.filePath);
+    auto file = std::make_unique<QFile>();
+    const int descriptor = opened.isOpen() ? ::dup(opened.descriptor()) : -1;
+    if (descriptor < 0 || !file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        QString why = opened.problem();
+        if (opened.isOpen())
+            why = descriptor < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file->errorString();
+        if (descriptor >= 0 && !file->isOpen()) ::close(descriptor);
         throw HttpException(HttpErrorKind::file,
                             QStringLiteral("Cannot read ") + part.filePath + QStringLiteral(": ") + why);
     }
