@@ -412,6 +412,20 @@ TEST_F(TourBatchExitTest, AnOpenQuestionFollowsTheWritesAndTheCloseGoesOnWhenThe
     }
 }
 
+// The grid's layout changed while a local camera and both Bralix cameras stream: every moved slot
+// streams on under its new index without a press (the scene waits for each slot's stream controls),
+// and the close leaves no camera open.
+TEST_F(TourRunTest, ALayoutChangeKeepsEveryStreamingSlotStreaming) {
+    QFile rig(QStringLiteral(ZV_SIMULATION_GRID_SCENARIO));
+    ASSERT_TRUE(rig.open(QIODevice::ReadOnly));
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("simulation-layout-change"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QString::fromUtf8(rig.readAll()));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    EXPECT_FALSE(appLog().contains(QStringLiteral("Failed to start"))) << appLog().toStdString();
+}
+
 // The batch's bridge reset after the sensor flash fails: the scene waits for the row to give the
 // reason and the way out, and the close leaves nothing open.
 TEST_F(TourRunTest, ABatchWhoseBridgeResetFailsGivesTheWayOutInItsRow) {
