@@ -55,6 +55,15 @@ protected:
         window.resize(900, 700);
         window.show();
     }
+    // Catalogue downloads go below this home folder.
+    void downloadInto(const QString& homePath) {
+        container.overrideWith<const FirmwareDownloadPathResolver>(
+            firmwareDownloadPathResolverProvider, std::make_shared<const FirmwareDownloadPathResolver>(
+                                                      [homePath](const char* name) -> std::optional<QString> {
+                                                          if (QByteArray(name) == "HOME") return homePath;
+                                                          return std::nullopt;
+                                                      }));
+    }
     void TearDown() override {
         bridge.reset();
         // A dialog's notifier unregisters from the exit clean-up, which the container ends.
@@ -291,12 +300,7 @@ TEST_F(FirmwareUpdateDialogTest, EscapeWaitsForTheFlashAndActsAsOkAfterASuccess)
 // trickles: the dialog offers Cancel, which ends the download, leaves nothing of it and closes.
 TEST_F(FirmwareUpdateDialogTest, CancelWhileDownloadingEndsTheDownloadAndLeavesNothing) {
     QTemporaryDir home;
-    container.overrideWith<const FirmwareDownloadPathResolver>(
-        firmwareDownloadPathResolverProvider,
-        std::make_shared<const FirmwareDownloadPathResolver>([&](const char* name) -> std::optional<QString> {
-            if (QByteArray(name) == "HOME") return home.path();
-            return std::nullopt;
-        }));
+    downloadInto(home.path());
     const auto detail = await(rig.api->getVersionDetail(QStringLiteral("HZC-AR0234-C"), FirmwareKind::uvc,
                                                         FirmwareChannel::stable, FirmwareMcuType::none,
                                                         QStringLiteral("2.2.0")));
@@ -448,12 +452,7 @@ TEST_F(FirmwareUpdateDialogTest, TestModeNeedsDeveloperModeAndIsMarkedInTheLog) 
 // keeps the list open for another try.
 TEST_F(FirmwareUpdateDialogTest, TheVersionListClosesWithTheUpdateDialogAfterASuccessOnly) {
     QTemporaryDir home;
-    container.overrideWith<const FirmwareDownloadPathResolver>(
-        firmwareDownloadPathResolverProvider,
-        std::make_shared<const FirmwareDownloadPathResolver>([&](const char* name) -> std::optional<QString> {
-            if (QByteArray(name) == "HOME") return home.path();
-            return std::nullopt;
-        }));
+    downloadInto(home.path());
     struct Case {
         const char* what;
         FirmwareKind kind;

@@ -115,6 +115,16 @@ protected:
         if (loaded) qputenv("HOME", savedHome);
     }
 
+    // The road's cameras and the Bralix camera up, every camera offered for the slots.
+    void startCameras() {
+        load(notifierRoadScenario());
+        ASSERT_TRUE(bralix.start());
+        ASSERT_TRUE(test::BralixCameraRig::waitForVideoSetUp());
+        auto& options = container.read(crossFeatureCameraOptionsProvider);
+        watch = options.watch();
+        ASSERT_TRUE(test::waitUntil([&] { return options.state().size() == kNotifierRoadCameras; }, 15000));
+    }
+
     SimulationGridNotifier& grid() { return container.read(simulationGridNotifierProvider); }
     ZantrisdkSimHandleStats handles() const {
         ZantrisdkSimHandleStats s{};
@@ -166,12 +176,7 @@ protected:
 };
 
 TEST_F(SimulationNotifierRoadTest, ThreeSlotsStreamAndFollowTheMainPreviewAcrossTheTab) {
-    load(notifierRoadScenario());
-    ASSERT_TRUE(bralix.start());
-    ASSERT_TRUE(test::BralixCameraRig::waitForVideoSetUp());
-    auto& options = container.read(crossFeatureCameraOptionsProvider);
-    watch = options.watch();
-    ASSERT_TRUE(test::waitUntil([&] { return options.state().size() == kNotifierRoadCameras; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startCameras());
 
     configure(0, localCamera(0), 0);
     configure(1, localCamera(1), 1);
@@ -240,12 +245,7 @@ TEST_F(SimulationNotifierRoadTest, ThreeSlotsStreamAndFollowTheMainPreviewAcross
 // slots 2 and 3, where they stream on by themselves: the SDK still streams exactly the two cameras it
 // has open, the Bralix camera's stream ran on, and nothing is kept under the slots they left.
 TEST_F(SimulationNotifierRoadTest, ALayoutChangeKeepsTheMovedSlotsStreamingUnderTheirNewSlots) {
-    load(notifierRoadScenario());
-    ASSERT_TRUE(bralix.start());
-    ASSERT_TRUE(test::BralixCameraRig::waitForVideoSetUp());
-    auto& options = container.read(crossFeatureCameraOptionsProvider);
-    watch = options.watch();
-    ASSERT_TRUE(test::waitUntil([&] { return options.state().size() == kNotifierRoadCameras; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(startCameras());
     configure(0, localCamera(0), 0);
     configure(5, localCamera(1), 1);
     configure(7, bralixCamera(), std::nullopt);

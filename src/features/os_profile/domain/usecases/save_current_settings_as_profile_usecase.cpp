@@ -20,24 +20,6 @@ namespace zv {
 
 namespace {
 
-const std::vector<UvcPropertyId>& capturedUvcIds() {
-    static const std::vector<UvcPropertyId> ids{UvcPropertyId::brightness,
-                                                UvcPropertyId::contrast,
-                                                UvcPropertyId::saturation,
-                                                UvcPropertyId::sharpness,
-                                                UvcPropertyId::whiteBalanceMode,
-                                                UvcPropertyId::whiteBalance,
-                                                UvcPropertyId::exposureMode,
-                                                UvcPropertyId::exposure,
-                                                UvcPropertyId::gain,
-                                                UvcPropertyId::gamma,
-                                                UvcPropertyId::backlightCompensation,
-                                                UvcPropertyId::pan,
-                                                UvcPropertyId::tilt,
-                                                UvcPropertyId::zoom};
-    return ids;
-}
-
 PropertyOperationTarget targetForMode(const ProfileCameraContext& context, ControlMode mode) {
     if (!context.propertyTarget) {
         throw StateError(
@@ -126,14 +108,15 @@ QCoro::Task<void> runSave(ProfileRepository* repository, EventBus* bus, Property
             ispValues.push_back(valueOf(read));
         }
 
-        std::vector<qint64> uvcValues(capturedUvcIds().size(), 0);
+        std::vector<qint64> uvcValues(profileUvcPropertyIds().size(), 0);
         if (local) {
             const PropertyOperationTarget uvcTarget = targetForMode(context, ControlMode::uvc);
-            std::vector<PropertyIdentifier> uvcReads(capturedUvcIds().begin(), capturedUvcIds().end());
+            std::vector<PropertyIdentifier> uvcReads(profileUvcPropertyIds().begin(),
+                                                     profileUvcPropertyIds().end());
             auto readUvc = readAll(properties, uvcTarget, uvcReads);
             const std::vector<std::optional<PropertyValue>> uvcAnswers = co_await std::move(readUvc);
             for (std::size_t i = 0; i < uvcAnswers.size(); ++i) {
-                const UvcPropertyId id = capturedUvcIds()[i];
+                const UvcPropertyId id = profileUvcPropertyIds()[i];
                 ++attempted;
                 if (!uvcAnswers[i]) unread.append(PropertyIdentifier(id).toString());
                 const bool isMode =
