@@ -131,9 +131,11 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
     EXPECT_EQ(seen,
               (QList<ReconditionState>{ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 100},
                                        ReconditionWaitingRemovingDevice{CameraSeries::hza}}));
-    // Nothing to wait for: scan intervals pass without a scan.
-    waitUntil([&] { return rig.scans != 0; }, 150);
-    EXPECT_EQ(rig.scans, 0) << "nothing scans while the user unplugs the device";
+    // Nothing to wait for: scan intervals pass without a scan. Scans a busy machine let run before the
+    // update began (one interval is 50 ms) are no part of it.
+    const int scansBefore = rig.scans;
+    waitUntil([&] { return rig.scans != scansBefore; }, 150);
+    EXPECT_EQ(rig.scans, scansBefore) << "nothing scans while the user unplugs the device";
     EXPECT_EQ(rig.reconnects, 0);
 
     rig.notifier->startUpdateOrContinue();
@@ -161,7 +163,7 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
     rig.notifier->startUpdateOrContinue();
     EXPECT_EQ(rig.state(), ReconditionState(ReconditionIdle{}));
     EXPECT_TRUE(rig.notifier->isAutoScanRunning());
-    EXPECT_TRUE(waitUntil([&] { return rig.scans > 0; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return rig.scans > scansBefore; }, 20000));
 }
 
 TEST(ReconditionNotifierFlow, CameraPathWaitsForReconnectionAtOnce) {
