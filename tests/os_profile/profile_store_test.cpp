@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -316,6 +317,15 @@ TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItI
     const QString store = home.storePath();
     const QByteArray native = QFile::encodeName(store);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(store).absolutePath()));
+    // Where the test may make device nodes (as root) the link points at a private copy of
+    // /dev/zero: a store that wrongly wrote through the link would otherwise replace the device of
+    // the whole machine. Elsewhere /dev cannot be written, so the real one is safe to point at.
+    QTemporaryDir devices;
+    ASSERT_TRUE(devices.isValid());
+    QByteArray endlessDevice = QFile::encodeName(devices.filePath(QStringLiteral("zero")));
+    if (::mknod(endlessDevice.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0) {
+        endlessDevice = "/dev/zero";
+    }
     const struct {
         const char* name;
         QString reason;
@@ -333,7 +343,7 @@ TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItI
         } else if (c.reason.contains("folder")) {
             ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
         } else {
-            ASSERT_EQ(::symlink("/dev/zero", native.constData()), 0);
+            ASSERT_EQ(::symlink(endlessDevice.constData(), native.constData()), 0);
         }
         struct stat before {};
         ASSERT_EQ(::lstat(native.constData(), &before), 0);
