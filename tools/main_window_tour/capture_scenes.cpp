@@ -29,7 +29,7 @@ QList<Scene> captureScenes() {
              "after Play, a slow encoder whose missing frames are named beside the saved file, and the "
              "media folder deleted while a recording runs"),
          QStringLiteral("tab:Tools;select:/dev/video0;until:camera-preview-play-stop=Play;"
-                        "recording:slow-encoder=100;click:camera-preview-play-stop;usable:recording-button;"
+                        "recording:slow-encoder=2000;click:camera-preview-play-stop;usable:recording-button;"
                         "click:recording-button;until:recording-timer=REC 00:00:0;shot:recording-at-once;"
                         "wait:3000;click:recording-button;until:snackbar-text=frames could not be recorded;"
                         "saved:recording;shot:recording-slow-encoder;recording:slow-encoder=0;wait:2500;"
