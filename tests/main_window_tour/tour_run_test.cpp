@@ -423,7 +423,12 @@ TEST_F(TourRunTest, ALayoutChangeKeepsEveryStreamingSlotStreaming) {
                             QString::fromUtf8(rig.readAll()));
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
-    EXPECT_FALSE(appLog().contains(QStringLiteral("Failed to start"))) << appLog().toStdString();
+    // Up to the close: the close stops every slot at once, and a network slot's picture being opened
+    // again as the grid redraws for the first stops may meet its camera already stopped.
+    const QString log = appLog();
+    const qsizetype quit = log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: quit")));
+    ASSERT_GT(quit, 0) << log.toStdString();
+    EXPECT_FALSE(log.left(quit).contains(QStringLiteral("Failed to start"))) << log.toStdString();
 }
 
 // The batch's bridge reset after the sensor flash fails: the scene waits for the row to give the
