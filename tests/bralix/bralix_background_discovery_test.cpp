@@ -1,5 +1,6 @@
 #include <stdexcept>
 
+#include <QCoreApplication>
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -149,7 +150,10 @@ TEST_F(BackgroundBralixDiscoveryTest, RunsNeverOverlapAndATickDuringARunIsLost) 
     EXPECT_TRUE(service.isRunInProgress());
 
     repository->scans[0]->finish({cameraAt("127.0.0.2"), cameraAt("127.0.0.3")});
-    settle();
+    // The run's end, without letting the timer tick: on a loaded machine a wait of any length may
+    // reach the next tick, which rightly starts the next run.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(service.isRunInProgress());
     EXPECT_EQ(scans(), 1);  // the lost ticks were not queued
     ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 20000));
 
