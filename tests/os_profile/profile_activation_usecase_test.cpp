@@ -22,6 +22,7 @@
 #include "features/os_profile/domain/repositories/profile_repository.h"
 #include "features/os_profile/domain/services/profile_activation_effects.h"
 #include "features/os_profile/domain/usecases/activate_profile_usecase.h"
+#include "features/property_controls/data/services/sdk_result_handler.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "os_profile_test_support.h"
@@ -278,7 +279,8 @@ TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
     HttpClient client;
     BralixRemoteDataSourceImpl bralix{client};
     LocalCameraMainSessionStore sessions;
-    ProfileActivationRepositoryImpl repository(gateway, bralix, sessions);
+    const SdkResultHandler limits;
+    ProfileActivationRepositoryImpl repository(gateway, bralix, sessions, limits);
     auto camera =
         std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
     EXPECT_FALSE(

@@ -24,6 +24,8 @@
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/entities/driver_system_programs.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
+#include "features/property_controls/data/services/sdk_result_handler.h"
+#include "features/property_controls/di/property_data_providers.h"
 #include "support/time_scale.h"
 #include "support/without_permission_override.h"
 #include "tour_exit_checks.h"
@@ -283,6 +285,12 @@ int main(int argc, char** argv) {
         container.overrideWith<const zv::DriverSystemPrograms>(
             zv::driverSystemProgramsProvider, std::make_unique<const zv::DriverSystemPrograms>(
                                                   zv::DriverSystemPrograms::inFolder(driverStubs)));
+        // A property call of the simulated SDK is quick, but a machine loaded by the tests beside it
+        // (or the sanitizers) may hold it past the product's limit, and the camera would be let go as
+        // hung; no scene shows a hung camera, so the limit stretches with the tour's waits.
+        container.overrideWith(zv::sdkResultHandlerProvider,
+                               std::make_unique<zv::SdkResultHandler>(
+                                   zv::test::scaledMs(zv::SdkResultHandler::kDefaultTimeoutMs)));
         zv::tour::useTurnableVersionCheckCounter(container);
         zv::tour::useTourSnapshotService(container);
         // The start-up camera dialog would cover the window the steps click; it is kept on request.

@@ -104,7 +104,8 @@ const Provider<ProfileActivationRepository> profileActivationRepositoryProvider{
     [](ProviderContainer& c) -> std::unique_ptr<ProfileActivationRepository> {
         return std::make_unique<ProfileActivationRepositoryImpl>(c.read(quorbelDeviceDatasourceProvider),
                                                                  c.read(bralixDataSourceProvider),
-                                                                 c.read(localCameraMainSessionStoreProvider));
+                                                                 c.read(localCameraMainSessionStoreProvider),
+                                                                 c.read(sdkResultHandlerProvider));
     },
     "profileActivationRepositoryProvider"};
 

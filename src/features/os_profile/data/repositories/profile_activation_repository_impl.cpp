@@ -185,19 +185,14 @@ void validateLocalProfileCompatibility(const ProfileCameraContext& context, cons
                                   wanted.pixelFormat));
 }
 
-// The reads after an activation go through the property road's own time limit.
-const SdkResultHandler& readBackLimits() {
-    static const SdkResultHandler handler;
-    return handler;
-}
-
 // What a local camera holds of one property; nothing when it cannot be read (the camera lacks it).
 // A range that cannot be read leaves the value to be compared on its own.
 QCoro::Task<std::optional<ProfilePropertyReading>> readLocalProperty(QuorbelDeviceDatasource* gateway,
+                                                                     const SdkResultHandler* limits,
                                                                      ZnCameraHandle handle,
                                                                      ProfilePropertyRequest request) {
-    IspPropertyDataSourceImpl isp(*gateway, readBackLimits());
-    UvcPropertyDataSourceImpl uvc(*gateway, readBackLimits());
+    IspPropertyDataSourceImpl isp(*gateway, *limits);
+    UvcPropertyDataSourceImpl uvc(*gateway, *limits);
     std::optional<ProfilePropertyReading> reading;
     try {
         auto read = request.id.isIsp() ? isp.getPropertyValue(handle, request.id.isp())
@@ -267,6 +262,7 @@ QCoro::Task<UntakenProfileProperties> readBackProfile(std::vector<ProfilePropert
 }
 
 QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway,
+                                                              const SdkResultHandler* limits,
                                                               ZnCameraHandle handle, QString profileJson,
                                                               QString profileName,
                                                               std::vector<ProfilePropertyRequest> requests) {
@@ -290,8 +286,8 @@ QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatas
         throwProfileOperationException(activateFailure, QStringLiteral("activate image processing"),
                                        profileName);
     }
-    PropertyReader read = [gateway, handle](ProfilePropertyRequest request) {
-        return readLocalProperty(gateway, handle, request);
+    PropertyReader read = [gateway, limits, handle](ProfilePropertyRequest request) {
+        return readLocalProperty(gateway, limits, handle, request);
     };
     auto check = readBackProfile(std::move(requests), std::move(read));
     UntakenProfileProperties untaken = co_await std::move(check);
@@ -309,7 +305,7 @@ bool localCameraHasEhdr(const CameraIdentity& camera) {
 
 QCoro::Task<UntakenProfileProperties> activateLocalProfile(
     QuorbelDeviceDatasource* gateway, const LocalCameraMainSessionStore* mainSessions,
-    std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+    const SdkResultHandler* limits, std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
     std::optional<ProfileLocalSessionContext> localSession) {
     if (const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get())) {
         validateLocalProfileCompatibility(*context, profile);
@@ -319,8 +315,9 @@ QCoro::Task<UntakenProfileProperties> activateLocalProfile(
     // The family the profile's control mode names is the one it drives the camera with.
     std::vector<ProfilePropertyRequest> requests =
         profilePropertyRequests(profile, profile.controlMode, localCameraHasEhdr(*camera));
-    HandleAction<UntakenProfileProperties> action = [gateway, json, name, requests](ZnCameraHandle handle) {
-        return loadAndActivateOnHandle(gateway, handle, json, name, requests);
+    HandleAction<UntakenProfileProperties> action = [gateway, limits, json, name,
+                                                     requests](ZnCameraHandle handle) {
+        return loadAndActivateOnHandle(gateway, limits, handle, json, name, requests);
     };
     auto run = withLocalCameraHandle<UntakenProfileProperties>(gateway, *mainSessions, camera,
                                                                std::move(action), std::move(localSession));
@@ -423,8 +420,8 @@ CompleteProfile ProfileActivationRepositoryImpl::parseOspProfileText(const QStri
 
 ProfileActivationRepositoryImpl::ProfileActivationRepositoryImpl(
     QuorbelDeviceDatasource& gateway, BralixRemoteDataSource& bralix,
-    const LocalCameraMainSessionStore& mainSessions)
-    : gateway_(gateway), bralix_(bralix), mainSessions_(mainSessions) {}
+    const LocalCameraMainSessionStore& mainSessions, const SdkResultHandler& readBackLimits)
+    : gateway_(gateway), bralix_(bralix), mainSessions_(mainSessions), readBackLimits_(readBackLimits) {}
 
 QCoro::Task<UntakenProfileProperties> ProfileActivationRepositoryImpl::activateProfile(
     std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
@@ -438,8 +435,8 @@ QCoro::Task<UntakenProfileProperties> ProfileActivationRepositoryImpl::activateP
         co_return untaken;
     }
     if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
-        auto run = activateLocalProfile(&gateway_, &mainSessions_, std::move(camera), std::move(profile),
-                                        std::move(localSession));
+        auto run = activateLocalProfile(&gateway_, &mainSessions_, &readBackLimits_, std::move(camera),
+                                        std::move(profile), std::move(localSession));
         UntakenProfileProperties untaken = co_await std::move(run);
         co_return untaken;
     }

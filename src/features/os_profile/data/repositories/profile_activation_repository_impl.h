@@ -9,6 +9,7 @@ namespace zv {
 class BralixRemoteDataSource;
 class LocalCameraMainSessionStore;
 class QuorbelDeviceDatasource;
+class SdkResultHandler;
 
 // Local cameras through the camera SDK gateway, network cameras through their profile endpoints.
 // A local camera's handle is the lent one, else the main session's when the device path matches,
@@ -21,8 +22,10 @@ public:
     static constexpr qsizetype kMaxOspProfileBytes = 1024 * 1024;
     static constexpr int kMaxOspProfileDepth = 32;
 
+    // The read-back after an activation goes through readBackLimits, the property road's own limits.
     ProfileActivationRepositoryImpl(QuorbelDeviceDatasource& gateway, BralixRemoteDataSource& bralix,
-                                    const LocalCameraMainSessionStore& mainSessions);
+                                    const LocalCameraMainSessionStore& mainSessions,
+                                    const SdkResultHandler& readBackLimits);
 
     QCoro::Task<UntakenProfileProperties> activateProfile(
         std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
@@ -40,6 +43,7 @@ private:
     QuorbelDeviceDatasource& gateway_;
     BralixRemoteDataSource& bralix_;
     const LocalCameraMainSessionStore& mainSessions_;
+    const SdkResultHandler& readBackLimits_;
 };
 
 }  // namespace zv
