@@ -203,7 +203,10 @@ TEST_F(DriverDialogKitRouteTest, ARebootFailureStaysInThePromptAndARetryClearsIt
     EXPECT_TRUE(prompt->rebootButton()->isEnabled());
     EXPECT_EQ(prompt->rebootButton()->text(), "Reboot");
 
-    kitClick(prompt->rebootButton());
+    // Looked at before any event runs: the reboot that now succeeds closes the prompt after 30 ms,
+    // which a loaded machine may spend in a settle.
+    QTest::mouseClick(prompt->rebootButton(), Qt::LeftButton, {}, prompt->rebootButton()->rect().center());
+    ASSERT_TRUE(prompt);
     EXPECT_FALSE(prompt->errorText().has_value()) << "a second Reboot clears the error first";
     EXPECT_FALSE(prompt->errorLabel()->isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return !prompt || !kitRouteOpen(prompt); }));
