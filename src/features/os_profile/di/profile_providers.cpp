@@ -102,10 +102,9 @@ const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider{
 
 const Provider<ProfileActivationRepository> profileActivationRepositoryProvider{
     [](ProviderContainer& c) -> std::unique_ptr<ProfileActivationRepository> {
-        return std::make_unique<ProfileActivationRepositoryImpl>(c.read(quorbelDeviceDatasourceProvider),
-                                                                 c.read(bralixDataSourceProvider),
-                                                                 c.read(localCameraMainSessionStoreProvider),
-                                                                 c.read(sdkResultHandlerProvider));
+        return std::make_unique<ProfileActivationRepositoryImpl>(
+            c.read(quorbelDeviceDatasourceProvider), c.read(bralixDataSourceProvider),
+            c.read(localCameraMainSessionStoreProvider), c.read(sdkResultHandlerProvider));
     },
     "profileActivationRepositoryProvider"};
 
