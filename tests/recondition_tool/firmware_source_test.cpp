@@ -228,8 +228,8 @@ TEST(ReconditionSourceCache, ReusesOnlyAMatchingCopyAndKeepsOneFilePerFolder) {
     EXPECT_EQ(missing, QStringLiteral("Bad state: HOME environment variable not found."));
 }
 
-// A folder, pipe or link loop where the cache keeps the image can be neither reused nor replaced: the
-// caching fails at once naming the path and what is there, downloads nothing and leaves it as it is.
+// A folder or pipe where the cache keeps the image is neither reused nor replaced: the caching fails at
+// once naming the path and what is there, downloads nothing and leaves it as it is.
 TEST(ReconditionSourceCache, SomethingOtherThanAFileInTheImagesPlaceIsNamedAndLeftAlone) {
     QTemporaryDir home;
     ReconditionFirmwareCacheStore store([p = home.path()] { return p; });
@@ -248,8 +248,6 @@ TEST(ReconditionSourceCache, SomethingOtherThanAFileInTheImagesPlaceIsNamedAndLe
         {"a folder", [&] { return QDir().mkpath(target); }, "it is a folder, not a regular file", true},
         {"a pipe", [&] { return ::mkfifo(native.constData(), 0600) == 0; },
          "it is a named pipe (FIFO), not a regular file", false},
-        {"a link loop", [&] { return ::symlink(native.constData(), native.constData()) == 0; },
-         "Too many levels of symbolic links", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,7 +263,7 @@ TEST(ReconditionSourceCache, SomethingOtherThanAFileInTheImagesPlaceIsNamedAndLe
             EXPECT_TRUE(S_ISDIR(info.st_mode));
             ASSERT_TRUE(QDir(target).removeRecursively());
         } else {
-            EXPECT_FALSE(S_ISREG(info.st_mode));
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
             ASSERT_EQ(::unlink(native.constData()), 0);
         }
     }

@@ -29,9 +29,9 @@ bool reusable(const QString& target, const ReconditionCacheRequest& request) {
     // Looked at and read through one descriptor: what is no regular file (a FIFO, a folder) is never
     // read, and cannot be swapped in between.
     RegularFile file = RegularFile::openForReading(target);
-    // What stands in the image's place can be neither reused nor replaced by a download: said at
-    // once, naming it, rather than after a download that cannot be moved there.
-    if (!file.isOpen() && !file.isMissing()) {
+    // Something other than a file in the image's place (a folder, a pipe) is neither reused nor
+    // replaced by a download: said at once, naming it, and left as it is.
+    if (file.isRefused()) {
         throw ReconditionFirmwareCacheException(QStringLiteral("Cached firmware ") + target +
                                                 QStringLiteral(" cannot be used: ") + file.problem());
     }
