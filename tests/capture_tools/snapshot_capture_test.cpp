@@ -22,6 +22,7 @@
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/capture_tools/presentation/widgets/capture_tool_feedback_listener.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_frame_access_controller.h"
+#include "support/fifo_watchdog.h"
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -114,8 +115,9 @@ TEST_F(SnapshotSinkTest, TheNextRegularFrameIsEncodedAndItsFileMovedToTheOutputP
     await(sink->onFrame(frame));
     ASSERT_TRUE(waitUntil([&] { return out.done; }));
     ASSERT_TRUE(out.result) << out.error.toStdString();
-    EXPECT_EQ(*out.result, (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"),
-                                           SavedImageFormat::raw, 4, 2, 1, std::nullopt}));
+    EXPECT_EQ(*out.result,
+              (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"), SavedImageFormat::raw, 4, 2, 1,
+                              std::nullopt, mediaFolder.filePath("sub/folder/image.txt")}));
     QFile saved(out.result->path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), frames.pixels);
@@ -133,6 +135,7 @@ TEST_F(SnapshotSinkTest, ARawSnapshotIsDescribedBesideIt) {
     await(sink->onFrame(frames.regular()));
     ASSERT_TRUE(waitUntil([&] { return out.done; }));
     ASSERT_TRUE(out.result) << out.error.toStdString();
+    EXPECT_EQ(out.result->descriptionPath, mediaFolder.filePath("image.txt"));
     QFile description(mediaFolder.filePath("image.txt"));
     ASSERT_TRUE(description.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(description.readAll()).split('\n');
@@ -155,6 +158,7 @@ TEST_F(SnapshotSinkTest, ARawSnapshotIsDescribedBesideIt) {
     ASSERT_TRUE(waitUntil([&] { return png.done; }));
     ASSERT_TRUE(png.result) << png.error.toStdString();
     EXPECT_FALSE(png.result->note);
+    EXPECT_FALSE(png.result->descriptionPath);
     EXPECT_EQ(QDir(mediaFolder.path()).entryList(QDir::Files),
               (QStringList{"image.png", "image.raw", "image.txt"}));
 }
@@ -190,6 +194,7 @@ TEST_F(SnapshotSinkTest, ARawSnapshotWhoseDescriptionCannotBeWrittenIsKeptWithTh
         ASSERT_TRUE(out.result) << out.error.toStdString();
         EXPECT_EQ(out.result->path, mediaFolder.filePath(stem + ".raw"));
         EXPECT_EQ(out.result->note, "Its description " + stem + ".txt could not be written: " + c.why + ".");
+        EXPECT_FALSE(out.result->descriptionPath) << "the file in its place is not the sink's";
         QFile raw(out.result->path);
         ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
         EXPECT_EQ(raw.readAll(), frames.pixels) << "the frame is kept whole";
@@ -295,6 +300,49 @@ TEST_F(SnapshotSinkTest, EncoderAndFileFailuresEndTheSnapshotWithoutFailingTheSt
         EXPECT_EQ(out.error, c.error);
         EXPECT_FALSE(QFileInfo::exists(request().outputPath));
     }
+}
+
+// The plug-in's file is taken in through the opener that never waits: what stands in its place by
+// the time it is copied (a pipe, a folder, a link) or a file past the bound is refused saying why,
+// and nothing is left at the output path.
+TEST_F(SnapshotSinkTest, AnEncodedFileThatIsNoBoundedRegularFileIsNeverCopied) {
+    const QString fifo = pluginFolder.filePath("piped.jpg"), folder = pluginFolder.filePath("folded.jpg");
+    const QString link = pluginFolder.filePath("linked.jpg"), large = pluginFolder.filePath("large.jpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {large, pluginFolder.filePath("target.jpg")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(64, 'j'));
+    }
+    ASSERT_TRUE(QFile::link(pluginFolder.filePath("target.jpg"), link));
+    struct Case {
+        QString from;
+        qint64 maxBytes;
+        QString why;
+    };
+    const Case cases[] = {
+        {fifo, MainPreviewSnapshotFrameSink::kMaxEncodedImageBytes,
+         "it is a named pipe (FIFO), not a regular file"},
+        {folder, MainPreviewSnapshotFrameSink::kMaxEncodedImageBytes, "it is a folder, not a regular file"},
+        {link, MainPreviewSnapshotFrameSink::kMaxEncodedImageBytes,
+         "it is a symbolic link, not a regular file"},
+        {large, 63, "it is larger than 63 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toStdString());
+        const QString to = mediaFolder.filePath("copy.jpg");
+        const FifoWatchdog watchdog({fifo}, "the copy of the encoded image");
+        try {
+            MainPreviewSnapshotFrameSink::copyEncodedImage(c.from, to, c.maxBytes);
+            ADD_FAILURE() << "copied";
+        } catch (const CaptureToolException& e) {
+            EXPECT_EQ(e.message(), "Snapshot failed because the encoded image could not be read: " + c.why);
+        }
+        EXPECT_FALSE(QFileInfo::exists(to));
+    }
+    MainPreviewSnapshotFrameSink::copyEncodedImage(large, mediaFolder.filePath("copy.jpg"), 64);
+    EXPECT_EQ(QFileInfo(mediaFolder.filePath("copy.jpg")).size(), 64) << "a file at the bound is copied";
 }
 
 TEST_F(SnapshotSinkTest, OfTwoNewFilesTheNewerIsMoved) {
@@ -403,8 +451,16 @@ public:
             if (!file.open(QIODevice::WriteOnly) || file.write("picture") != 7)
                 throw CaptureToolException("the held snapshot could not be written: " + request.outputPath);
         }
+        // A raw snapshot comes with its description beside it, as the sink writes it.
+        std::optional<QString> description;
+        if (request.imageFormat == SavedImageFormat::raw) {
+            description = MainPreviewSnapshotFrameSink::rawDescriptionPath(request.outputPath);
+            QFile file(*description);
+            if (!file.open(QIODevice::WriteOnly) || file.write("source=snapshot") != 15)
+                throw CaptureToolException("the held description could not be written: " + *description);
+        }
         if (whileWriting) whileWriting(request.outputPath);
-        co_return SnapshotResult{request.outputPath, request.imageFormat, 4, 2, 1, note};
+        co_return SnapshotResult{request.outputPath, request.imageFormat, 4, 2, 1, note, description};
     }
 };
 
@@ -543,6 +599,51 @@ TEST_F(ImageCaptureNotifierTest, FailuresAreReportedWithTheirTextsAndRepeatedOne
     EXPECT_FALSE(capturing());
 }
 
+// A snapshot that fails where the window shows it in red (the media folder a file or a link that leads
+// round in a loop, a disk that takes no more) leaves one line of it in the log, with the same words.
+TEST_F(ImageCaptureNotifierTest, AFailedSnapshotLeavesOneLineInTheLog) {
+    const QString file = folder.filePath("a-file"), loop = folder.filePath("a-loop");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(loop, loop));
+    struct Case {
+        const char* what;
+        QString mediaFolder;
+        QString why;
+    };
+    const Case cases[] = {
+        {"a file", file, "Failed to create directory: " + file + " - Not a directory"},
+        {"a loop", loop, "Failed to create directory: " + loop + " - Too many levels of symbolic links"},
+        {"a full disk", folder.path(),
+         "Snapshot failed because x.png could not be written: No space left on device"},
+    };
+    store->remove("media_directory");
+    target->set(usbTarget());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString media = c.mediaFolder;
+        const ManageMediaDirectoryUseCase chosen([this]() -> PreferenceStore& { return *store; },
+                                                 [media] { return media; });
+        auto shown = std::make_shared<ImageCaptureNotifier>(dependencies(chosen));
+        ASSERT_TRUE(waitUntil([&] { return !shown->state().isLoading(); }));
+        service->failure = std::make_exception_ptr(CaptureToolException(
+            "Snapshot failed because x.png could not be written: No space left on device"));
+        service->gate->fire();
+        heard.clear();
+        LogCapture log;
+        await(shown->takeSnapshot());
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_TRUE(heard[0]->isFailure());
+        EXPECT_TRUE(heard[0]->text.endsWith(c.why)) << heard[0]->text.toStdString();
+        const auto logged = log.withMessage("Snapshot failed");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].level, LogLevel::error);
+        EXPECT_EQ(logged[0].error, heard[0]->text);
+    }
+}
+
 TEST_F(ImageCaptureNotifierTest, ASnapshotOvertakenByAnotherTargetEndsSilently) {
     target->set(usbTarget());
     auto running = notifier->takeSnapshot();
@@ -572,8 +673,12 @@ TEST_F(ImageCaptureNotifierTest, ASnapshotWhoseFileOrFolderWentWhileItWasSavedIs
         bool wholeFolder;
     };
     // The folder last: the fixture's media folder goes with it.
-    for (const Case& c : {Case{"file deleted", false}, Case{"folder deleted", true}}) {
+    for (const Case& c :
+         {Case{"file deleted", false}, Case{"raw file deleted", false}, Case{"folder deleted", true}}) {
         SCOPED_TRACE(c.what);
+        const bool raw = QLatin1String(c.what).startsWith(QLatin1String("raw"));
+        ASSERT_TRUE(await(preferences->updatePreferences(raw ? SavedImageFormat::raw : SavedImageFormat::png,
+                                                         VideoEncodeType::h264)));
         heard.clear();
         target->set(usbTarget());
         service->whileWriting = [&](const QString& path) {
@@ -602,7 +707,10 @@ TEST_F(ImageCaptureNotifierTest, ASnapshotWhoseFileOrFolderWentWhileItWasSavedIs
         EXPECT_EQ(logged[0].level, LogLevel::error);
         EXPECT_EQ(logged[0].error, "The snapshot was lost: " + why);
         EXPECT_TRUE(log.withPrefix("Snapshot captured successfully").empty());
+        EXPECT_TRUE(log.withMessage("Snapshot failed").empty()) << "one line: the snapshot was lost";
         EXPECT_FALSE(capturing());
+        EXPECT_EQ(QDir(file.absolutePath()).entryList(QDir::Files | QDir::System), QStringList{})
+            << "a lost raw snapshot's description goes with it";
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include <QFileInfo>
 #include <QList>
@@ -11,6 +13,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "core/utils/regular_file.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
@@ -58,9 +61,19 @@ public:
     bool holdFlash = false;  // the flash stream stays open until held is closed
     EventStream<int> held;
     bool refuseStop = false;
+    // Runs when the update stops the camera's stream: after the image was chosen, before the flash.
+    std::function<void()> onStop;
+    // Each image as the camera got it: its path, and its bytes as they were when the flash started
+    // (read without waiting; nothing when no regular file of at most 1 MiB was there).
+    struct Flashed {
+        QString path;
+        std::optional<QByteArray> bytes;
+    };
+    QList<Flashed> flashed;
 
     QCoro::Task<> stopStreaming(ZnCameraHandle) override {
         log << QStringLiteral("stopStreaming");
+        if (onStop) onStop();
         if (refuseStop) throw PlainException(QStringLiteral("Failed to stop streaming (code: -4)"));
         co_return;
     }
@@ -92,14 +105,20 @@ public:
     }
     EventStream<int> flashSensorFirmware(ZnCameraHandle, QString path) override {
         log << QStringLiteral("flashSensor(") + QFileInfo(path).fileName() + QLatin1Char(')');
+        record(path);
         return script();
     }
     EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle, int target, QString path) override {
         log << QStringLiteral("flashUvc(%1,%2)").arg(target).arg(QFileInfo(path).fileName());
+        record(path);
         return script();
     }
 
 private:
+    void record(const QString& path) {
+        RegularFile image = RegularFile::openForReading(path);
+        flashed.append({path, image.readAll(1024 * 1024)});
+    }
     EventStream<int> script() {
         EventStream<int> s;
         for (int p : progress) s.add(p);

@@ -242,6 +242,13 @@ TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
         request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("u.img")));
     FirmwareUpdateRequest extension =
         request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("s.img")));
+    // Past the bound without a byte written: a sparse file.
+    const QString large = QDir(home.path()).filePath(QStringLiteral("large.img"));
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) &&
+                    f.resize(FirmwareUpdateFileResolver::kMaxLocalImageBytes + 1));
+    }
     FirmwareUpdateRequest testNoHandle = request(usbCamera, FirmwareKind::uvc, {});
     testNoHandle.camera.devicePath = QStringLiteral("/dev/video9");
     testNoHandle.isTestMode = true;
@@ -265,6 +272,12 @@ TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
          {"Preparing(Preparing firmware)"},
          "Invalid argument(s): Firmware file cannot be read: " + fifo +
              ": it is a named pipe (FIFO), not a regular file"},
+        {"too large",
+         request(usbCamera, FirmwareKind::uvc, large),
+         {"Preparing(Preparing firmware)"},
+         QStringLiteral("Invalid argument(s): Firmware file cannot be read: %1: it is larger than %2 bytes")
+             .arg(large)
+             .arg(FirmwareUpdateFileResolver::kMaxLocalImageBytes)},
         {"wrong kind",
          wrongKind,
          {},
@@ -289,6 +302,42 @@ TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
         EXPECT_EQ(out.events, c.events);
         EXPECT_EQ(out.error, c.error);
         EXPECT_EQ(gateway->log, QStringList{});
+    }
+}
+
+// A picked image swapped for a named pipe after it was checked, while the update stops the stream:
+// the camera gets a private copy of the bytes that were checked, never the picked path a second time,
+// and the copy goes with its folder when the update ends.
+TEST_F(FirmwareUpdate, TheCameraGetsACopyOfTheCheckedImageNotThePickedPathAgain) {
+    const QDir downloads(paths->getDownloadDirectoryPath());
+    for (const FirmwareKind kind : {FirmwareKind::uvc, FirmwareKind::sensor}) {
+        SCOPED_TRACE(kind == FirmwareKind::uvc ? "uvc" : "sensor");
+        const QString picked = localFile(kind == FirmwareKind::uvc ? QStringLiteral("picked.img")
+                                                                   : QStringLiteral("picked.bin"));
+        gateway->flashed.clear();
+        QStringList privateFolders;
+        gateway->onStop = [&] {
+            privateFolders = downloads.entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden);
+            ASSERT_TRUE(QFile::remove(picked));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
+        };
+        const test::FifoWatchdog watchdog({picked}, "the update from a picked file");
+        const Outcome out = run(request(usbCamera, kind, picked));
+        EXPECT_EQ(out.error, std::nullopt);
+        ASSERT_EQ(gateway->flashed.size(), 1);
+        const auto& flashed = gateway->flashed.front();
+        EXPECT_NE(flashed.path, picked);
+        EXPECT_EQ(flashed.bytes, QByteArray("ZVFW1 kind=sensor version=1.0 mcu=none product=x\n"));
+        EXPECT_EQ(QFileInfo(flashed.path).fileName(), QFileInfo(picked).fileName());
+        ASSERT_EQ(privateFolders.size(), 1) << "copied before the stream stops";
+        EXPECT_EQ(QFileInfo(flashed.path).absolutePath(), downloads.filePath(privateFolders.front()));
+        EXPECT_EQ(QFileInfo(QFileInfo(flashed.path).absolutePath()).permissions() &
+                      (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                       QFile::WriteOther | QFile::ExeOther),
+                  QFile::Permissions());
+        EXPECT_EQ(downloads.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{})
+            << "the copy goes when the update ends, and nothing of it is kept";
+        ASSERT_TRUE(QFile::remove(picked));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "features/local_camera/data/services/route_config_assets.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 
 #include "core/utils/file_utils.h"
 #include "local_camera_route_config/route_config_fixture.h"
+#include "support/fifo_watchdog.h"
 
 namespace zv {
 namespace {
@@ -91,6 +94,46 @@ TEST_F(RouteConfigAssetsTest, AnExampleThatIsGoneOrANameWithAPathIsRefused) {
     assets.listFileNames();
     EXPECT_THROW(assets.extract(QStringLiteral("absent.yaml")), FileSystemException);
     EXPECT_THROW(assets.extract(QStringLiteral("../elsewhere.yaml")), FileSystemException);
+}
+
+// Listed as files, then swapped for something else or grown past any route file's size before they
+// are extracted: each refused saying why, without waiting on a pipe, and nothing is copied.
+TEST_F(RouteConfigAssetsTest, AnExampleThatIsNoLongerABoundedRegularFileIsRefusedByKind) {
+    const QString folder = root.filePath(QStringLiteral("assets/route_config/"));
+    for (const char* name : {"piped.yaml", "folded.yaml", "large.yaml"})
+        test::writeFile(folder + QLatin1String(name), "routes: []\n");
+    RouteConfigAssets assets(root.path());
+    assets.listFileNames();
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("piped.yaml")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("piped.yaml")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("folded.yaml")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("folded.yaml")));
+    test::writeFile(folder + QStringLiteral("large.yaml"),
+                    QByteArray(RouteConfigAssets::kMaxExampleBytes + 1, '#'));
+
+    struct Case {
+        const char* name;
+        QString message;
+    };
+    const Case cases[] = {
+        {"piped.yaml", QStringLiteral("Cannot open file: it is a named pipe (FIFO), not a regular file")},
+        {"folded.yaml", QStringLiteral("Cannot open file: it is a folder, not a regular file")},
+        {"large.yaml", QStringLiteral("Cannot read file: it is larger than %1 bytes")
+                           .arg(RouteConfigAssets::kMaxExampleBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::FifoWatchdog watchdog({folder + QStringLiteral("piped.yaml")}, "extracting an example");
+        try {
+            assets.extract(QLatin1String(c.name));
+            ADD_FAILURE() << "extracted";
+        } catch (const FileSystemException& e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.path(), folder + QLatin1String(c.name));
+        }
+        EXPECT_FALSE(QFileInfo::exists(RouteConfigAssets::privateTempFolder() + QLatin1Char('/') +
+                                       QLatin1String(c.name)));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include "presentation/widgets/common/kit_marks.h"
 #include "presentation/widgets/dialogs/components/radio_option_card.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
+#include "support/fifo_watchdog.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -221,6 +224,30 @@ TEST_F(RouteConfigDialogTest, AFailureOffersTryAgainWhichExtractsAgainAndCancelK
     EXPECT_EQ(d->mode(), RouteConfigMode::defaultConfig);
     EXPECT_EQ(d->selectedYamlFile(), QStringLiteral("mipi_board.yaml"));
     EXPECT_FALSE(button(d, "routeConfigActivateButton")->isEffectivelyDisabled());
+}
+
+// An example swapped for a named pipe after it was listed: the activation ends at once in the error
+// view naming what the example now is, with Try Again, and the camera SDK is never asked.
+TEST_F(RouteConfigDialogTest, AnExampleSwappedForAPipeIsRefusedInTheDialogNamingIt) {
+    RouteConfigDialog* d = open();
+    d->onYamlFileChanged(1);
+    const QString example = root.filePath(QStringLiteral("assets/route_config/mipi_board.yaml"));
+    ASSERT_TRUE(QFile::remove(example));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(example).constData(), 0600), 0);
+    {
+        const test::FifoWatchdog watchdog({example}, "the route config activation");
+        d->handleActivatePressed();
+        test::await(d->performActivation());
+        test::settle();
+    }
+    EXPECT_EQ(d->progress().status, RouteConfigProgressStatus::error);
+    EXPECT_EQ(
+        child<QLabel>(d, "routeConfigErrorText")->text(),
+        QStringLiteral("FileSystemException: Cannot open file: it is a named pipe (FIFO), not a regular "
+                       "file, path = '") +
+            example + QLatin1Char('\''));
+    EXPECT_EQ(shownButtons(d), (QStringList{"Try Again", "Cancel"}));
+    EXPECT_EQ(channel->calls(), QStringList{});
 }
 
 TEST_F(RouteConfigDialogTest, AnUnreadableExampleFolderLeavesTheCustomPathWorking) {

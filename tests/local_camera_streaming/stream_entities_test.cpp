@@ -1,5 +1,7 @@
+#include <sys/stat.h>
 #include <unordered_set>
 
+#include <QDir>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -10,6 +12,7 @@
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_session.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
 #include "features/local_camera/domain/services/streaming/local_camera_dma_stream_policy.h"
+#include "support/fifo_watchdog.h"
 
 namespace zv::test {
 namespace {
@@ -206,6 +209,29 @@ TEST(LocalCameraDmaMode, EnvironmentForcesOrTheCameraKindDecides) {
     ::unsetenv(LocalCameraDmaStreamPolicy::kModeVariable);
     EXPECT_TRUE(LocalCameraDmaStreamPolicy::isRaspberryPi(pi));
     EXPECT_FALSE(LocalCameraDmaStreamPolicy::isRaspberryPi(other)) << "a missing file is not a Raspberry Pi";
+}
+
+// The board's compatible list is read without waiting and within its bound: what stands in its place
+// is no Raspberry Pi, and the question neither hangs (a pipe without a writer) nor reads on for ever
+// (a device that never ends).
+TEST(LocalCameraDmaMode, OnlyABoundedRegularFileCanNameTheBoard) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo"), folder = dir.filePath("folder"), large = dir.filePath("large");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile largeFile(large);
+    ASSERT_TRUE(largeFile.open(QIODevice::WriteOnly));
+    largeFile.write(QByteArray("raspberrypi,4-model-b") +
+                    QByteArray(LocalCameraDmaStreamPolicy::kMaxCompatibleBytes, ' '));
+    largeFile.close();
+    ::unsetenv(LocalCameraDmaStreamPolicy::kModeVariable);
+    for (const QString& path : {fifo, folder, QStringLiteral("/dev/zero"), large}) {
+        SCOPED_TRACE(path.toStdString());
+        const FifoWatchdog watchdog({fifo}, "the Raspberry Pi question");
+        EXPECT_FALSE(LocalCameraDmaStreamPolicy::isRaspberryPi(path));
+        EXPECT_TRUE(LocalCameraDmaStreamPolicy::preferDmaBuffer(true, true, path))
+            << "a MIPI camera of an embedded build keeps DMA frames";
+    }
 }
 
 }  // namespace

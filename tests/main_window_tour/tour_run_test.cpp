@@ -675,6 +675,75 @@ TEST_F(TourRunTest, ACloseWhileASlowEncoderRecordsReleasesTheCameraAndFinishesTh
     EXPECT_TRUE(file.readAll().contains("idx1"));
 }
 
+// A custom image swapped for a named pipe before its update starts is refused naming what it is; one
+// swapped after it was checked, at the update's stream stop, is flashed as it was checked: the camera
+// shows the image's version afterwards (the scene waits for it), the log has the refusal once and the
+// finished update once, and no private copy is left.
+TEST_F(TourRunTest, ACustomImageSwappedForAPipeIsRefusedBeforeItsUpdateAndFlashedAsCheckedAfter) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("firmware-custom-image-swapped"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(
+        result.output.contains(QStringLiteral("tour-uvc.img swapped for a named pipe before the flash")))
+        << result.output.toStdString();
+    EXPECT_TRUE(
+        result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+        << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("tour-uvc.img: it is a named pipe (FIFO), not a regular file")), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("UVC firmware update completed")), 1);
+}
+
+// Snapshots into a media folder that is a file, then a link loop, are said in red and leave one line
+// each in the log; a raw snapshot whose file goes as it is saved is reported lost and takes its
+// description with it, while the next raw snapshot keeps its own.
+TEST_F(TourRunTest, FailedSnapshotsAreLoggedAndALostRawSnapshotLeavesNoDescription) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("snapshot-faults"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("deleted the snapshot's file ")))
+        << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("| Snapshot failed\n")), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Pictures - Not a directory")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Pictures - Too many levels of symbolic links")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("| Snapshot was lost")), 1);
+    const QDir pictures(QDir(home_.path()).filePath(QStringLiteral("Pictures")));
+    const QStringList raw = pictures.entryList({QStringLiteral("*.raw")}, QDir::Files);
+    ASSERT_EQ(raw.size(), 1) << pictures.entryList().join(u',').toStdString();
+    EXPECT_EQ(pictures.entryList({QStringLiteral("*.txt")}, QDir::Files),
+              QStringList{QFileInfo(raw[0]).completeBaseName() + QStringLiteral(".txt")});
+}
+
+// A folder where the firmware cache keeps the HZA camera's TI sensor image: the recondition goes on
+// with the built-in sensor image and succeeds (the scene waits for Update Success) instead of flashing
+// the NXP image alone; the log names the folder and why it cannot be used, and the folder is left.
+TEST_F(TourRunTest, AFolderInTheFirmwareCacheIsNamedAndTheBuiltInSensorImageFlashed) {
+    QFile scenario(QStringLiteral(ZV_RECONDITION_FX3_SCENARIO));
+    ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+    const QString bus = QDir(shots_.path()).filePath(QStringLiteral("usb-bus"));
+    extraEnv_.insert(QStringLiteral("ZANTRISDK_SIM_USB_BUS_FILE"), bus);
+    extraEnv_.insert(QStringLiteral("PLUGWATCH_DEVICES_FILE"), bus);
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("recondition-cache-folder"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QString::fromUtf8(scenario.readAll()));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QString cached =
+        QDir(home_.path())
+            .filePath(QStringLiteral(".local/share/ZantriViewer/firmware/recondition/sensor/stable/"
+                                     "HZA-AR0144-C/TI/HZA-AR0144-C_sensor_2.0.3_TI.bin"));
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("falling back to bundled firmware: Cached firmware ") + cached +
+                        QStringLiteral(" cannot be used: it is a folder, not a regular file")),
+              1)
+        << log.toStdString();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Firmware upgrade (sensor_upgrade) started with HZA-AR0144_2.0.0.bin")));
+    EXPECT_FALSE(log.contains(QStringLiteral("MCU mismatch")));
+    EXPECT_TRUE(QFileInfo(cached).isDir()) << "left as it is";
+}
+
 TEST_F(TourRunTest, ListsTheScenes) {
     QProcess process;
     process.start(QStringLiteral(ZV_TOUR_PROGRAM), {QStringLiteral("--list-scenes")});

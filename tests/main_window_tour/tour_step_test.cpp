@@ -82,6 +82,9 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"stub:hide=pkexec", StepKind::stub, "hide", "pkexec"},
         {"swap:fifo=.local/share/app.log", StepKind::swap, "fifo", ".local/share/app.log"},
         {"swap:loop=Pictures", StepKind::swap, "loop", "Pictures"},
+        {"swap:file=Pictures", StepKind::swap, "file", "Pictures"},
+        {"snapshot:delete-file", StepKind::snapshot, "delete-file", nullptr},
+        {"firmware:swap-before-flash=tour-uvc.img", StepKind::firmware, "swap-before-flash", "tour-uvc.img"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -167,7 +170,7 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"recording:slow-encoder=fast", "expected milliseconds"},
         {"recording:delete-folder=now", "expected recording:slow-encoder=<ms> or recording:delete-folder"},
         {"recording:faster", "expected recording:slow-encoder=<ms> or recording:delete-folder"},
-        {"snapshot:delete-file", "expected snapshot:delete-folder"},
+        {"snapshot:delete-everything", "expected snapshot:delete-folder or snapshot:delete-file"},
         {"gone:firmwareListDialog=x", "takes no '=<text>'"},
         {"stub:sync=fail", "upper-case"},
         {"stub:SYNC=$(touch x)", "letters, digits"},
@@ -179,6 +182,9 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"swap:fifo=../outside", "no '..'"},
         {"swap:folder=/etc/passwd", "no '..'"},
         {"swap:loop=a//b", "no '..'"},
+        {"firmware:swap=a.img", "expected firmware:swap-before-flash=<path>"},
+        {"firmware:swap-before-flash", "expected firmware:swap-before-flash=<path>"},
+        {"firmware:swap-before-flash=../a.img", "no '..'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

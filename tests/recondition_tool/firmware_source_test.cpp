@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -20,6 +22,7 @@
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
 #include "firmware_catalogue_peer.h"
 #include "recondition_fakes.h"
+#include "support/fifo_watchdog.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -225,6 +228,47 @@ TEST(ReconditionSourceCache, ReusesOnlyAMatchingCopyAndKeepsOneFilePerFolder) {
     EXPECT_EQ(missing, QStringLiteral("Bad state: HOME environment variable not found."));
 }
 
+// A folder or pipe where the cache keeps the image is neither reused nor replaced: the caching fails at
+// once naming the path and what is there, downloads nothing and leaves it as it is.
+TEST(ReconditionSourceCache, SomethingOtherThanAFileInTheImagesPlaceIsNamedAndLeftAlone) {
+    QTemporaryDir home;
+    ReconditionFirmwareCacheStore store([p = home.path()] { return p; });
+    FakeDownload download;
+    const ReconditionCacheRequest r = usbRequest(QStringLiteral("http://127.0.0.1/files/HZA_4.0.1.img"));
+    const QString target = store.artifactDirectory(r) + QStringLiteral("/HZA_4.0.1.img");
+    ASSERT_TRUE(QDir().mkpath(store.artifactDirectory(r)));
+    const QByteArray native = QFile::encodeName(target);
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        QString why;
+        bool isFolder;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { return QDir().mkpath(target); }, "it is a folder, not a regular file", true},
+        {"a pipe", [&] { return ::mkfifo(native.constData(), 0600) == 0; },
+         "it is a named pipe (FIFO), not a regular file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        const FifoWatchdog watchdog({target}, "caching an artifact");
+        EXPECT_EQ(failureText<ReconditionFirmwareCacheException>(
+                      [&] { await(store.cacheArtifact(r, download.fn())); }),
+                  QStringLiteral("Cached firmware ") + target + QStringLiteral(" cannot be used: ") + c.why);
+        EXPECT_EQ(*download.calls, 0);
+        struct stat info {};
+        ASSERT_EQ(::lstat(native.constData(), &info), 0) << "left where it is";
+        if (c.isFolder) {
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            ASSERT_TRUE(QDir(target).removeRecursively());
+        } else {
+            EXPECT_TRUE(S_ISFIFO(info.st_mode));
+            ASSERT_EQ(::unlink(native.constData()), 0);
+        }
+    }
+}
+
 TEST(ReconditionSourceBundled, FolderRulesMcuOrderAndIntegrity) {
     AssetTree tree;
     const QString usbStable = tree.add(QStringLiteral("uvc_kroa_firmware/stable/kroa.img"), "kroa stable");
@@ -268,6 +312,73 @@ TEST(ReconditionSourceBundled, FolderRulesMcuOrderAndIntegrity) {
     EXPECT_EQ(
         failureText<ReconditionFirmwareIntegrityException>([&] { source.usbImgPath(CameraSeries::uvcPdb3); }),
         QStringLiteral("Built-in firmware is damaged: ") + unlisted);
+}
+
+// The manifest and the images are read without waiting and within their bounds: a pipe, folder or
+// oversized file in their place refuses the built-in firmware saying which file and why, rather than
+// hanging the window or calling a sound image damaged.
+TEST(ReconditionSourceBundled, AManifestOrImageThatIsNoBoundedRegularFileIsRefusedSayingWhy) {
+    AssetTree tree;
+    const QString image = tree.add(QStringLiteral("uvc_kroa_firmware/stable/kroa.img"), "kroa");
+    const QString manifest = tree.dir.filePath(QStringLiteral("assets/firmware/SHA256SUMS"));
+    const QByteArray manifestText = readFile(manifest);
+    // Swaps the image for a pipe once it was listed (the manifest is looked up after the listing).
+    bool swapImageWhenListed = false;
+    const QString r = tree.root();
+    const BundledReconditionFirmwareSource source(tree.policy, [&](const QString& p) {
+        if (swapImageWhenListed && p == QLatin1String(BundledReconditionFirmwareSource::kManifestPath)) {
+            swapImageWhenListed = false;
+            QFile::remove(image);
+            ::mkfifo(QFile::encodeName(image).constData(), 0600);
+        }
+        return QDir::isAbsolutePath(p) ? p : r + QLatin1Char('/') + p;
+    });
+    const auto sparse = [](const QString& path, qint64 size) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.resize(size);
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+        QString text;
+    };
+    const QString manifestRefused = QStringLiteral("Built-in firmware manifest cannot be read: ") + manifest;
+    const QString imageRefused = QStringLiteral("Built-in firmware cannot be read: ") + image;
+    const Case cases[] = {
+        {"manifest a pipe",
+         [&] {
+             return QFile::remove(manifest) && ::mkfifo(QFile::encodeName(manifest).constData(), 0600) == 0;
+         },
+         manifestRefused + QStringLiteral(": it is a named pipe (FIFO), not a regular file")},
+        {"manifest a folder", [&] { return QFile::remove(manifest) && QDir().mkpath(manifest); },
+         manifestRefused + QStringLiteral(": it is a folder, not a regular file")},
+        {"manifest too large",
+         [&] { return sparse(manifest, BundledReconditionFirmwareSource::kMaxManifestBytes + 1); },
+         manifestRefused + QStringLiteral(": it is larger than %1 bytes")
+                               .arg(BundledReconditionFirmwareSource::kMaxManifestBytes)},
+        {"image swapped for a pipe once listed", [&] { return swapImageWhenListed = true; },
+         imageRefused + QStringLiteral(": it is a named pipe (FIFO), not a regular file")},
+        {"image too large",
+         [&] { return sparse(image, BundledReconditionFirmwareSource::kMaxImageBytes + 1); },
+         imageRefused + QStringLiteral(": it is larger than %1 bytes")
+                            .arg(BundledReconditionFirmwareSource::kMaxImageBytes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        {
+            const FifoWatchdog watchdog({manifest, image}, "the built-in firmware look-up");
+            EXPECT_EQ(failureText<ReconditionFirmwareIntegrityException>(
+                          [&] { source.usbImgPath(CameraSeries::hza); }),
+                      c.text);
+        }
+        // Put back as shipped.
+        QDir(manifest).removeRecursively();
+        QFile::remove(manifest);
+        QFile::remove(image);
+        ASSERT_TRUE(writeFile(manifest, manifestText) && writeFile(image, "kroa"));
+        ASSERT_EQ(source.usbImgPath(CameraSeries::hza), image);
+    }
 }
 
 TEST(ReconditionSourceBundled, TheShippedFilesMatchTheirManifest) {
@@ -400,6 +511,35 @@ TEST(ReconditionSourceResolver, CatalogueFailuresFallBackToBuiltInFiles) {
         [&] { await(rig.resolver->resolveUsbImgPath(CameraSeries::uvcPda3)); });
     EXPECT_TRUE(none.startsWith(QStringLiteral("FileSystemException: Directory does not exist")))
         << none.toStdString();
+}
+
+// A folder where the cache keeps the TI sensor image of a TI camera: the look-up does not go on with
+// the NXP image alone (which does not run on the camera's board) but falls back to the built-in
+// images, and the log names the folder and why it cannot be used.
+TEST(ReconditionSourceResolver, ACachedImageSlotTakenByAFolderFallsBackNamingIt) {
+    LogCapture logs;
+    ResolverRig rig;
+    rig.gateway->product = productAnswer("HZA-AR0144", "C");
+    rig.gateway->mcuCode = static_cast<int>(ZnMcuType::ti);
+    const QString ti = rig.assets.add(QStringLiteral("isp_firmware/HZA-AR0144/stable/TI/t.bin"), "t");
+    const QString nxp = rig.assets.add(QStringLiteral("isp_firmware/HZA-AR0144/stable/NXP/n.bin"), "n");
+    const QStringList online =
+        await(rig.resolver->resolveSensorBinPaths(ZnCameraHandle{3}, CameraSeries::hza));
+    ASSERT_EQ(online.size(), 2);
+    ASSERT_TRUE(online[0].contains(QStringLiteral("/HZA-AR0144-C/TI/"))) << online[0].toStdString();
+    const int downloads = rig.fileRequests();
+    ASSERT_TRUE(QFile::remove(online[0]) && QDir().mkpath(online[0]));
+
+    EXPECT_EQ(await(rig.resolver->resolveSensorBinPaths(ZnCameraHandle{3}, CameraSeries::hza)),
+              (QStringList{ti, nxp}));
+    EXPECT_EQ(
+        logs.withPrefix(QStringLiteral("Online resolve final sensor firmware failed, falling back to "
+                                       "bundled firmware: Cached firmware ") +
+                        online[0] + QStringLiteral(" cannot be used: it is a folder, not a regular file"))
+            .size(),
+        1u);
+    EXPECT_TRUE(QFileInfo(online[0]).isDir()) << "left as it is";
+    EXPECT_EQ(rig.fileRequests(), downloads) << "nothing downloaded for a place that cannot hold it";
 }
 
 // A download the user cancels ends the phase: no bundled file is taken instead, and neither the

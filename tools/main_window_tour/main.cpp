@@ -94,10 +94,17 @@ const char kUsage[] =
     "  recording:delete-folder        deletes the folder of the running recording, as a user would\n"
     "  snapshot:delete-folder         deletes the next snapshot's folder once its file is written,\n"
     "                                 before the window hears of it\n"
+    "  snapshot:delete-file           the same with the snapshot's file alone\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
     "                                 the tour's home folder\n"
-    "  swap:fifo|folder|loop=<path>   puts a named pipe, an empty folder or a symbolic link to\n"
-    "                                 itself in place of whatever is at that path in the home folder\n"
+    "  swap:fifo|folder|loop|file=<path>\n"
+    "                                 puts a named pipe, an empty folder, a symbolic link to itself\n"
+    "                                 or an empty file in place of whatever is at that path in the\n"
+    "                                 home folder\n"
+    "  firmware:swap-before-flash=<path>\n"
+    "                                 a named pipe takes that home-folder path's place when the next\n"
+    "                                 firmware update stops the camera's stream, after it checked its\n"
+    "                                 image and before the flash\n"
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
     "  stub:hide|show=<program>       takes pkexec, sync, sudo or systemctl away from the driver\n"
     "                                 installer, or gives it back\n"
@@ -293,6 +300,7 @@ int main(int argc, char** argv) {
                                    zv::test::scaledMs(zv::SdkResultHandler::kDefaultTimeoutMs)));
         zv::tour::useTurnableVersionCheckCounter(container);
         zv::tour::useTourSnapshotService(container);
+        zv::tour::useTourFirmwarePreviewAccess(container);
         // The start-up camera dialog would cover the window the steps click; it is kept on request.
         if (startupCameraDialog) return;
         container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(

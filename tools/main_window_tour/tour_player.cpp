@@ -360,6 +360,8 @@ QString Player::run(const Step& step) {
             return runSnapshot(step);
         case StepKind::swap:
             return swapInHome(step, QDir::homePath());
+        case StepKind::firmware:
+            return runFirmware(step);
     }
     return QStringLiteral("unknown step");
 }

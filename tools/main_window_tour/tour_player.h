@@ -25,6 +25,10 @@ void useTurnableVersionCheckCounter(ProviderContainer& container);
 // snapshot service passes the application's own sink through (tour_snapshot_step.cpp). Called while
 // the container is composed.
 void useTourSnapshotService(ProviderContainer& container);
+// Lets the firmware step swap a picked image between its check and the flash: the firmware updates'
+// access to the main preview passes the application's own through (tour_firmware_step.cpp). Called
+// while the container is composed.
+void useTourFirmwarePreviewAccess(ProviderContainer& container);
 
 struct PlayerOptions {
     QString shotsDir;
@@ -114,8 +118,11 @@ private:
     QString runFixture(const Step& step);
     QString runStub(const Step& step);
     QString runRecording(const Step& step);
-    // Arms the deletion of the next snapshot's folder (tour_snapshot_step.cpp).
+    // Arms the deletion of the next snapshot's folder or file (tour_snapshot_step.cpp).
     QString runSnapshot(const Step& step);
+    // Arms the swap of a home-folder path at the next firmware update's stream stop
+    // (tour_firmware_step.cpp).
+    QString runFirmware(const Step& step);
     // Waits for the answer of the application version check and finds its line in app.log
     // (tour_version_check_step.cpp).
     QString runAnswered(const Step& step);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "e2e_scenes.h"
 #include "encoder_scenes.h"
 #include "endless_header_scenes.h"
+#include "file_reading_scenes.h"
 #include "file_tools_scenes.h"
 #include "gmsl_scenes.h"
 #include "imu_scenes.h"
@@ -76,6 +78,19 @@ bool isValidKeySequence(const QString& text) {
 }
 
 // Returns an empty string when the step is well formed, else why not.
+// Why a swap's path is no path in the home folder, or nothing.
+QString homePathProblem(const QString& path) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    const QStringList parts = path.split(u'/');
+    for (const QString& part : parts) {
+        if (!name.match(part).hasMatch() || part == QStringLiteral(".") || part == QStringLiteral(".."))
+            return QStringLiteral(
+                "a path in the home folder is names of letters, digits, '.', '_' and '-' joined by '/' "
+                "(no '..')");
+    }
+    return {};
+}
+
 QString parseOne(const QString& text, Step& step) {
     step.text = text;
     if (text == QStringLiteral("quit")) {
@@ -278,25 +293,32 @@ QString parseOne(const QString& text, Step& step) {
                    : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
     }
     if (kind == QStringLiteral("swap")) {
-        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>: a path in the tour's home folder.
+        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path>: a path in the
+        // tour's home folder.
         step.kind = StepKind::swap;
         const qsizetype eq = arg.indexOf(u'=');
         step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
         step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
         step.hasValue = eq >= 0;
         static const QStringList kinds{QStringLiteral("fifo"), QStringLiteral("folder"),
-                                       QStringLiteral("loop")};
+                                       QStringLiteral("loop"), QStringLiteral("file")};
         if (!kinds.contains(step.target) || !step.hasValue)
-            return QStringLiteral("expected swap:fifo=<path>, swap:folder=<path> or swap:loop=<path>");
-        static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
-        const QStringList parts = step.value.split(u'/');
-        for (const QString& part : parts) {
-            if (!name.match(part).hasMatch() || part == QStringLiteral(".") || part == QStringLiteral(".."))
-                return QStringLiteral(
-                    "a path in the home folder is names of letters, digits, '.', '_' and '-' joined by '/' "
-                    "(no '..')");
-        }
-        return {};
+            return QStringLiteral(
+                "expected swap:fifo=<path>, swap:folder=<path>, swap:loop=<path> or swap:file=<path>");
+        return homePathProblem(step.value);
+    }
+    if (kind == QStringLiteral("firmware")) {
+        // firmware:swap-before-flash=<path>: a named pipe takes the place of that path in the home
+        // folder when the next firmware update stops the camera's stream, after its image was checked
+        // and before the camera is given it.
+        step.kind = StepKind::firmware;
+        const qsizetype eq = arg.indexOf(u'=');
+        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
+        step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
+        step.hasValue = eq >= 0;
+        if (step.target != QStringLiteral("swap-before-flash") || !step.hasValue)
+            return QStringLiteral("expected firmware:swap-before-flash=<path>");
+        return homePathProblem(step.value);
     }
     if (kind == QStringLiteral("recording")) {
         // recording:slow-encoder=<ms> slows the recording plug-in's encoder for the recordings started
@@ -317,12 +339,13 @@ QString parseOne(const QString& text, Step& step) {
     }
     if (kind == QStringLiteral("snapshot")) {
         // snapshot:delete-folder deletes the next snapshot's folder once its file is written, before
-        // the window hears of it, as a user deleting it at that moment would.
+        // the window hears of it, as a user deleting it at that moment would; snapshot:delete-file
+        // deletes only its file.
         step.kind = StepKind::snapshot;
         step.target = arg.trimmed();
-        return step.target == QStringLiteral("delete-folder")
+        return step.target == QStringLiteral("delete-folder") || step.target == QStringLiteral("delete-file")
                    ? QString()
-                   : QStringLiteral("expected snapshot:delete-folder");
+                   : QStringLiteral("expected snapshot:delete-folder or snapshot:delete-file");
     }
     if (kind == QStringLiteral("stub")) {
         // stub:KNOB=value sets ZV_STUB_KNOB for the stand-ins; stub:hide=pkexec and stub:show=pkexec take
@@ -454,6 +477,7 @@ const QList<Scene>& scenes() {
         list += newcomerScenes();
         list += simulationScenes();
         list += ownFileScenes();
+        list += fileReadingScenes();
         return list;
     }();
     return withCameras;
@@ -482,6 +506,9 @@ QString swapInHome(const Step& step, const QString& home) {
         made = ::mkfifo(native.constData(), 0600);
     } else if (step.target == QStringLiteral("folder")) {
         made = ::mkdir(native.constData(), 0700);
+    } else if (step.target == QStringLiteral("file")) {
+        made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) made = ::close(made);
     } else {
         made = ::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(), native.constData());
     }

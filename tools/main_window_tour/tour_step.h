@@ -37,7 +37,8 @@ enum class StepKind {
     recording,
     snapshot,
     gone,
-    swap
+    swap,
+    firmware
 };
 
 // One step of a tour, as parsed from its text form.
@@ -88,8 +89,8 @@ struct Scene {
 };
 
 // Plays a swap: step in the home folder: whatever is at the path goes, and a named pipe, an empty
-// folder or a symbolic link to itself takes its place (its missing parent folders are made). What
-// went wrong, or nothing.
+// folder, a symbolic link to itself or an empty file takes its place (its missing parent folders are
+// made). What went wrong, or nothing.
 QString swapInHome(const Step& step, const QString& home);
 
 // The named tours kept in the program.

@@ -15,6 +15,7 @@
 
 #include "core/async/async.h"
 #include "core/errors/app_errors.h"
+#include "core/utils/regular_file.h"
 #include "features/capture_tools/data/services/capture_frame_encoder.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
 #include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
@@ -103,17 +104,22 @@ std::optional<QString> newestNewFile(const QString& folder, const QSet<QString>&
     return QDir::cleanPath(fresh.first().absoluteFilePath());
 }
 
+}  // namespace
+
 // The image enters the media folder by an exclusive create that follows no link: whatever
 // appeared at the path since its name was chosen is never replaced or written through.
-void copySnapshotExclusively(const QString& from, const QString& to) {
-    const QByteArray source = QFile::encodeName(from);
+void MainPreviewSnapshotFrameSink::copyEncodedImage(const QString& from, const QString& to, qint64 maxBytes) {
+    // The plug-in's file, opened the one way that never waits: a pipe or device in its place since it
+    // was listed is refused by its kind, and a link is not followed.
+    RegularFile in = RegularFile::openForReading(from, RegularFile::Links::refuse);
+    const auto unreadable = [](const QString& why) {
+        return CaptureToolException(
+            QStringLiteral("Snapshot failed because the encoded image could not be read: ") + why);
+    };
+    const QString tooLarge = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+    if (!in.isOpen()) throw unreadable(in.problem());
+    if (in.size() > maxBytes) throw unreadable(tooLarge);
     const QByteArray target = QFile::encodeName(to);
-    SnapshotFileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.get() < 0) {
-        throw CaptureToolException(
-            QStringLiteral("Snapshot failed because the encoded image could not be read: ") +
-            systemErrorText(errno));
-    }
     SnapshotFileDescriptor out(
         ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
@@ -126,29 +132,39 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
         throw CaptureToolException(QStringLiteral("Snapshot failed because ") + to +
                                    QStringLiteral(" could not be created: ") + systemErrorText(error));
     }
-    auto giveUp = [&](int error) {
+    // Ours, made by the exclusive create above: never left half-written.
+    const auto giveUp = [&](const CaptureToolException& why) {
         out.close();
-        ::unlink(target.constData());  // ours: made by the exclusive create above
-        throw CaptureToolException(QStringLiteral("Snapshot failed because ") + to +
-                                   QStringLiteral(" could not be written: ") + systemErrorText(error));
+        ::unlink(target.constData());
+        throw why;
+    };
+    const auto unwritable = [&](int error) {
+        return CaptureToolException(QStringLiteral("Snapshot failed because ") + to +
+                                    QStringLiteral(" could not be written: ") + systemErrorText(error));
     };
     char buffer[64 * 1024];
+    qint64 copied = 0;
     for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(in.descriptor(), buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            giveUp(errno);
+            giveUp(unreadable(systemErrorText(errno)));
         }
-        if (const int error = writeAll(out.get(), buffer, static_cast<size_t>(got))) giveUp(error);
+        // A file that grows while it is read is held to the same bound.
+        copied += got;
+        if (copied > maxBytes) giveUp(unreadable(tooLarge));
+        if (const int error = writeAll(out.get(), buffer, static_cast<size_t>(got)))
+            giveUp(unwritable(error));
     }
     if (!out.close()) {
         const int error = errno;
         ::unlink(target.constData());
-        throw CaptureToolException(QStringLiteral("Snapshot failed because ") + to +
-                                   QStringLiteral(" could not be written: ") + systemErrorText(error));
+        throw unwritable(error);
     }
 }
+
+namespace {
 
 // Writes the whole text into a file that must not exist yet (no link followed). Nothing when it
 // is written, else why not; a file this made is not left half-written.
@@ -317,9 +333,10 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<Pe
             throw CaptureToolException(QStringLiteral("Snapshot failed because the folder ") + parent +
                                        QStringLiteral(" could not be created: ") + e.message());
         }
-        copySnapshotExclusively(*created, outputPath);
+        copyEncodedImage(*created, outputPath);
         QFile::remove(*created);
         std::optional<QString> note;
+        std::optional<QString> description;
         if (pending->request.imageFormat == SavedImageFormat::raw) {
             // Raw bytes say nothing about themselves: the size and format go beside them. A
             // description that cannot be written does not cost the frame: the snapshot is kept and
@@ -332,10 +349,12 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<Pe
                                                           .toUtf8())) {
                 note = QStringLiteral("Its description ") + QFileInfo(descriptionPath).fileName() +
                        QStringLiteral(" could not be written: ") + *why + QLatin1Char('.');
+            } else {
+                description = descriptionPath;
             }
         }
-        pending->complete(
-            SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat, note});
+        pending->complete(SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat,
+                                         note, description});
     } catch (...) {
         pending->fail(std::current_exception());
     }

@@ -44,6 +44,15 @@ public:
     static QString rawDescription(const QString& rawPath, int width, int height, int pixelFormat,
                                   qint64 dataSize, const QDateTime& taken);
 
+    // Far more than any frame's encoded picture, and the end of a file in the plug-in's folder that
+    // is none.
+    static constexpr qint64 kMaxEncodedImageBytes = qint64(512) * 1024 * 1024;
+    // Copies the image plug-in's new file to `to`, which must not exist yet (no link followed). The
+    // file is read without waiting and only when it is a regular file of at most maxBytes; throws
+    // CaptureToolException saying why not, and leaves nothing at `to` then.
+    static void copyEncodedImage(const QString& from, const QString& to,
+                                 qint64 maxBytes = kMaxEncodedImageBytes);
+
 private:
     struct PendingSnapshot;
 

@@ -23,6 +23,8 @@ struct SnapshotResult {
     // What did not go as asked although the image was saved (a raw snapshot's description that
     // could not be written), as a sentence for the user.
     std::optional<QString> note;
+    // The description the sink wrote beside a raw snapshot (a file of its own, made for it).
+    std::optional<QString> descriptionPath;
 
     friend bool operator==(const SnapshotResult&, const SnapshotResult&) = default;
 };

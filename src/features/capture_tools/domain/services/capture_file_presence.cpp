@@ -1,5 +1,8 @@
 #include "features/capture_tools/domain/services/capture_file_presence.h"
 
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace zv {
@@ -12,6 +15,10 @@ std::optional<QString> missingCaptureFileReason(const QString& path, const QStri
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("its folder ") + folder + QStringLiteral(" was deleted") + when;
     return file.fileName() + QStringLiteral(" was deleted or moved from ") + folder + when;
+}
+
+void removeLostSnapshotDescription(const std::optional<QString>& descriptionPath) {
+    if (descriptionPath) ::unlink(QFile::encodeName(*descriptionPath).constData());
 }
 
 }  // namespace zv

@@ -12,4 +12,8 @@ namespace zv {
 // ("recording", "saved").
 std::optional<QString> missingCaptureFileReason(const QString& path, const QString& doing);
 
+// Removes the description written beside a snapshot that was lost: it would describe a file that is
+// not there. Only the entry at that path goes (a link, not what it leads to); nothing when absent.
+void removeLostSnapshotDescription(const std::optional<QString>& descriptionPath);
+
 }  // namespace zv

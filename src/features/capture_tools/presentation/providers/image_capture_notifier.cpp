@@ -19,6 +19,12 @@ const QString kImageCaptureTag = QStringLiteral("ImageCaptureProvider");
 // A lost snapshot is no failure to capture: it says so itself, without "Failed to capture snapshot: ".
 const QString kSnapshotLostPrefix = QStringLiteral("The snapshot was lost: ");
 
+// The window says it in red; the log keeps one line of it for whoever reads the log later.
+void reportSnapshotFailure(const ImageCaptureNotifier::Dependencies& use, const QString& text) {
+    devLogError(QStringLiteral("Snapshot failed"), kImageCaptureTag, text);
+    use.events->snapshotFailed(text);
+}
+
 struct SnapshotOperation {
     QPointer<ImageCaptureNotifier> self;
     int number;
@@ -61,7 +67,7 @@ QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
     const std::optional<CaptureTarget> target = use_.currentTarget->state();
     const Dependencies use = use_;
     if (!target) {
-        use.events->snapshotFailed(QStringLiteral("No local preview stream is active"));
+        reportSnapshotFailure(use, QStringLiteral("No local preview stream is active"));
         co_return;
     }
     const SnapshotOperation operation{this, ++operation_, *target};
@@ -88,6 +94,8 @@ QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
         // Looked at right before the message names the file: until then its folder or the file itself
         // may be deleted or moved, and a snapshot that is not there was not saved.
         if (const auto why = missingCaptureFileReason(saved.path, QStringLiteral("saved"))) {
+            // A raw snapshot's description would describe nothing: it goes with it.
+            removeLostSnapshotDescription(saved.descriptionPath);
             const QString lost = kSnapshotLostPrefix + *why;
             devLogError(QStringLiteral("Snapshot was lost"), kImageCaptureTag, lost, std::nullopt,
                         LogData{{QStringLiteral("path"), saved.path}});
@@ -104,7 +112,7 @@ QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
     }
     if (!isCurrent()) co_return;
     operation.self->setState({before, std::nullopt});
-    use.events->snapshotFailed(QStringLiteral("Failed to capture snapshot: ") + errorText(failure));
+    reportSnapshotFailure(use, QStringLiteral("Failed to capture snapshot: ") + errorText(failure));
 }
 
 void ImageCaptureNotifier::setDirectory(const QString& path) {

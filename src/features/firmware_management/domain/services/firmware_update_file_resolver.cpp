@@ -1,13 +1,20 @@
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
@@ -17,8 +24,6 @@
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
 namespace zv {
-
-FirmwareResolvedFile::FirmwareResolvedFile(QString path) : path_(path), finalPath_(std::move(path)) {}
 
 int FirmwarePrivateFolders::removeAll() {
     const QList<FirmwarePrivateFolder*> folders = live_;
@@ -95,14 +100,17 @@ int removeFirmwarePrivateFolderLeftovers(const QString& downloadFolder) {
 }
 
 FirmwareResolvedFile::FirmwareResolvedFile(QString path, QString finalPath,
-                                           std::unique_ptr<FirmwarePrivateFolder> privateFolder)
-    : path_(std::move(path)), finalPath_(std::move(finalPath)), privateFolder_(std::move(privateFolder)) {}
+                                           std::unique_ptr<FirmwarePrivateFolder> privateFolder, Kept kept)
+    : path_(std::move(path)),
+      finalPath_(std::move(finalPath)),
+      privateFolder_(std::move(privateFolder)),
+      kept_(kept) {}
 
 FirmwareResolvedFile::~FirmwareResolvedFile() { keep(); }
 
 void FirmwareResolvedFile::keep() {
     if (!privateFolder_) return;
-    if (privateFolder_->isAbandoned()) {
+    if (privateFolder_->isAbandoned() || kept_ == Kept::never) {
         privateFolder_.reset();
         return;
     }
@@ -158,6 +166,71 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
     co_return file;
 }
 
+// Copies the rest of an open file into a new file of its own (0600), at most maxBytes; nothing when
+// done, else why not. Runs on a worker: an image may take a while to copy.
+std::optional<QString> copyOpenFile(RegularFile& from, const QString& to, qint64 maxBytes) {
+    const QByteArray target = QFile::encodeName(to);
+    int out = -1;
+    do {
+        out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    } while (out < 0 && errno == EINTR);
+    if (out < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    std::optional<QString> failure;
+    std::vector<char> buffer(256 * 1024);
+    qint64 copied = 0;
+    while (!failure) {
+        const ssize_t got = ::read(from.descriptor(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        if (got == 0) break;
+        // Held to the bound also when it grows while it is read.
+        copied += got;
+        if (copied > maxBytes) {
+            failure = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+            break;
+        }
+        for (ssize_t written = 0; written < got && !failure;) {
+            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
+            if (put < 0 && errno == EINTR) continue;
+            // A write of nothing has no errno of its own; the disk is what stops it.
+            if (put <= 0) failure = QString::fromLocal8Bit(std::strerror(put < 0 ? errno : ENOSPC));
+            if (put > 0) written += put;
+        }
+    }
+    if (::close(out) != 0 && !failure) failure = QString::fromLocal8Bit(std::strerror(errno));
+    return failure;
+}
+
+QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> copyToPrivateFolder(
+    FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath,
+    std::shared_ptr<FirmwarePrivateFolders> folders, std::shared_ptr<RegularFile> picked,
+    QString pickedPath) {
+    const QString name = QFileInfo(pickedPath).fileName();
+    auto folder = std::make_unique<FirmwarePrivateFolder>(
+        std::move(folders),
+        QFileInfo(firmwareFilePath(name)).absoluteDir().filePath(QStringLiteral(".update-XXXXXX")));
+    if (!folder->isValid()) {
+        throw StateError(QStringLiteral("Cannot create a private folder for the firmware file: ") +
+                         folder->errorString());
+    }
+    const QString copyPath = QDir(folder->path()).filePath(name);
+    // shared: the worker reads through it while this frame waits.
+    QFuture<std::optional<QString>> copying = QtConcurrent::run([picked, copyPath] {
+        return copyOpenFile(*picked, copyPath, FirmwareUpdateFileResolver::kMaxLocalImageBytes);
+    });
+    const std::optional<QString> failure = co_await copying;
+    if (folder->isAbandoned()) throw StateError(QStringLiteral("Firmware update was abandoned."));
+    if (failure) {
+        throw StateError(QStringLiteral("Firmware file cannot be copied for the update: ") + pickedPath +
+                         QStringLiteral(": ") + *failure);
+    }
+    co_return std::make_shared<FirmwareResolvedFile>(copyPath, pickedPath, std::move(folder),
+                                                     FirmwareResolvedFile::Kept::never);
+}
+
 }  // namespace
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::resolve(
@@ -169,15 +242,20 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::r
     if (hasLocal) {
         // Looked at without waiting: a picked file swapped for a FIFO since it was picked would hold
         // whoever opened it, and a folder or device is no image.
-        const RegularFile picked = RegularFile::openForReading(*localFile);
-        if (picked.isMissing())
+        auto picked = std::make_shared<RegularFile>(RegularFile::openForReading(*localFile));
+        if (picked->isMissing())
             throw ArgumentError(QStringLiteral("Firmware file does not exist: ") + *localFile);
-        if (!picked.isOpen()) {
-            throw ArgumentError(QStringLiteral("Firmware file cannot be read: ") + *localFile +
-                                QStringLiteral(": ") + picked.problem());
-        }
+        const auto unreadable = [&](const QString& why) {
+            return ArgumentError(QStringLiteral("Firmware file cannot be read: ") + *localFile +
+                                 QStringLiteral(": ") + why);
+        };
+        if (!picked->isOpen()) throw unreadable(picked->problem());
+        if (picked->size() > kMaxLocalImageBytes)
+            throw unreadable(QStringLiteral("it is larger than %1 bytes").arg(kMaxLocalImageBytes));
         validateExtension(*localFile, kind);
-        co_return std::make_shared<FirmwareResolvedFile>(*localFile);
+        auto copying = copyToPrivateFolder(firmwareFilePath_, folders_, std::move(picked), *localFile);
+        std::shared_ptr<FirmwareResolvedFile> copy = co_await std::move(copying);
+        co_return copy;
     }
     auto task = downloadToPrivateFolder(&repository_, firmwareFilePath_, folders_, *artifact, kind,
                                         std::move(progress), std::move(cancel));

@@ -64,17 +64,19 @@ private:
     bool abandoned_ = false;
 };
 
-// The file one update flashes. A downloaded artifact sits in a private folder of its own until the
-// update is over, so that updates fetching files of the same name never flash each other's file;
-// then it moves up into the download folder under its name.
+// The file one update flashes, always in a private folder of its own until the update is over. A
+// downloaded artifact sits there so that updates fetching files of the same name never flash each
+// other's file; then it moves up into the download folder under its name. A picked file is copied
+// there from the descriptor it was checked through, so that what the camera gets is what was
+// checked, whatever takes the picked path's place meanwhile; the copy goes with its folder.
 class FirmwareResolvedFile {
 public:
-    // A local file, flashed where it is.
-    explicit FirmwareResolvedFile(QString path);
-    // A download in its private folder, kept as finalPath when released (unless the folder was
-    // abandoned meanwhile).
+    enum class Kept { asDownload, never };
+
+    // A file in its private folder: a download is kept as finalPath when released (unless the folder
+    // was abandoned meanwhile); a copy is not (finalPath then names where it was copied from).
     FirmwareResolvedFile(QString path, QString finalPath,
-                         std::unique_ptr<FirmwarePrivateFolder> privateFolder);
+                         std::unique_ptr<FirmwarePrivateFolder> privateFolder, Kept kept = Kept::asDownload);
     ~FirmwareResolvedFile();
     FirmwareResolvedFile(const FirmwareResolvedFile&) = delete;
     FirmwareResolvedFile& operator=(const FirmwareResolvedFile&) = delete;
@@ -82,13 +84,15 @@ public:
     const QString& path() const { return path_; }
     // Where the file stays after the update.
     const QString& finalPath() const { return finalPath_; }
-    // Moves a download up into the download folder, replacing a file of that name. Once.
+    // Moves a download up into the download folder, replacing a file of that name; a copy just goes.
+    // Once.
     void keep();
 
 private:
     QString path_;
     QString finalPath_;
     std::unique_ptr<FirmwarePrivateFolder> privateFolder_;
+    Kept kept_;
 };
 
 class FirmwareUpdateFileResolver {
@@ -102,10 +106,16 @@ public:
           folders_(std::make_shared<FirmwarePrivateFolders>()) {}
 
     // Exactly one source; a local file must exist; the extension must fit the kind (".img" for
-    // uvc, ".bin" for sensor). An artifact is downloaded (cancel ends it) and verified first.
+    // uvc, ".bin" for sensor). An artifact is downloaded (cancel ends it) and verified first. A local
+    // file is opened without waiting, refused unless it is a regular file of at most
+    // kMaxLocalImageBytes, and copied off the UI thread into a private folder: the camera is given
+    // that copy, never the picked path a second time.
     QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolve(
         std::optional<FirmwareArtifact> artifact, FirmwareKind kind, std::optional<QString> localFile,
         FirmwareDownloadProgress progress = {}, std::shared_ptr<const CancelToken> cancel = nullptr) const;
+
+    // As large as a catalogue artifact may be.
+    static constexpr qint64 kMaxLocalImageBytes = qint64(256) * 1024 * 1024;
 
     static void validateExtension(const QString& path, FirmwareKind kind);
 

@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/utils/atomic_file_writer.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_utils.h"
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -66,21 +66,18 @@ QString RouteConfigAssets::extract(const QString& fileName) const {
         throw FileSystemException(QStringLiteral("Invalid route config name"), fileName);
     }
     const QString source = QDir(folder()).filePath(relativePaths_.value(fileName, fileName));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw FileSystemException(QStringLiteral("Cannot open file: ") + in.errorString(), source);
-    }
-    const QByteArray text = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        throw FileSystemException(QStringLiteral("Cannot read file: ") + in.errorString(), source);
-    }
+    // Listed as a file, it may be something else by now: opened without waiting, refused by kind.
+    RegularFile in = RegularFile::openForReading(source);
+    if (!in.isOpen()) throw FileSystemException(QStringLiteral("Cannot open file: ") + in.problem(), source);
+    const std::optional<QByteArray> text = in.readAll(kMaxExampleBytes);
+    if (!text) throw FileSystemException(QStringLiteral("Cannot read file: ") + in.problem(), source);
     const QString tempFolder = privateTempFolder();
     if (tempFolder.isEmpty()) {
         throw FileSystemException(QStringLiteral("Cannot create a private temporary folder"),
                                   QDir::tempPath());
     }
     const QString target = QDir(tempFolder).filePath(fileName);
-    if (const auto error = AtomicFileWriter::writeWhole(target, text)) {
+    if (const auto error = AtomicFileWriter::writeWhole(target, *text)) {
         throw FileSystemException(QStringLiteral("Cannot write file: ") + *error, target);
     }
     return target;

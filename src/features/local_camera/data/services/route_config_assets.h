@@ -10,6 +10,8 @@ namespace zv {
 class RouteConfigAssets {
 public:
     static constexpr const char* kAssetPrefix = "assets/route_config/";
+    // A route file describes a board's links in a few kilobytes.
+    static constexpr qint64 kMaxExampleBytes = 1024 * 1024;
 
     // assetRoot: the folder holding "assets/" (<executable folder>/data/app_assets).
     explicit RouteConfigAssets(QString assetRoot);
@@ -21,7 +23,8 @@ public:
     QStringList listFileNames();
 
     // Copies the example into this run's private temporary folder and answers the copy's path.
-    // Throws FileSystemException when the example cannot be read or the copy not written.
+    // Throws FileSystemException when the example cannot be read (something other than a regular
+    // file, named by its kind, or larger than kMaxExampleBytes) or the copy not written.
     QString extract(const QString& fileName) const;
 
     // The folder extracted examples go to: created once per run, private (0700), kept.

@@ -1,13 +1,12 @@
 #include "features/recondition_tool/data/services/bundled_recondition_firmware_source.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/file_utils.h"
+#include "core/utils/regular_file.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
 
@@ -15,13 +14,21 @@ namespace zv {
 
 namespace {
 
-// "<hex digest>  <path below assets/firmware>" per line.
+// "<hex digest>  <path below assets/firmware>" per line. Read through the opener that never waits
+// and within its bound: a manifest that cannot be read says why, rather than calling every built-in
+// file damaged.
 QHash<QString, QString> readManifest(const QString& path) {
+    RegularFile file = RegularFile::openForReading(path);
+    const std::optional<QByteArray> text = file.readAll(BundledReconditionFirmwareSource::kMaxManifestBytes);
+    if (!text) {
+        throw ReconditionFirmwareIntegrityException(
+            QStringLiteral("Built-in firmware manifest cannot be read: ") + path + QStringLiteral(": ") +
+            file.problem());
+    }
     QHash<QString, QString> digests;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return digests;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
+    const QList<QByteArray> lines = text->split('\n');
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype gap = line.indexOf(QLatin1Char(' '));
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || gap <= 0) continue;
         QString file = line.mid(gap).trimmed();
@@ -31,12 +38,21 @@ QHash<QString, QString> readManifest(const QString& path) {
     return digests;
 }
 
+// The image's digest, read through one descriptor; refused by kind, or past the bound.
 QString sha256Of(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&f)) return {};
-    return QString::fromLatin1(hash.result().toHex());
+    RegularFile file = RegularFile::openForReading(path);
+    const auto unreadable = [&](const QString& why) {
+        return ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware cannot be read: ") +
+                                                     path + QStringLiteral(": ") + why);
+    };
+    if (!file.isOpen()) throw unreadable(file.problem());
+    if (file.size() > BundledReconditionFirmwareSource::kMaxImageBytes) {
+        throw unreadable(QStringLiteral("it is larger than %1 bytes")
+                             .arg(BundledReconditionFirmwareSource::kMaxImageBytes));
+    }
+    const std::optional<QString> digest = file.sha256Hex();
+    if (!digest) throw unreadable(file.problem());
+    return *digest;
 }
 
 }  // namespace
@@ -58,9 +74,8 @@ QString BundledReconditionFirmwareSource::verifiedSingleFile(const QString& fold
     const QString file = FileUtils::getSingleFileInDirectory(resolveAsset_(folder));
     const QString root = resolveAsset_(QLatin1String(ReconditionCameraSeriesPolicy::kFirmwareRoot));
     const QString relative = QDir::cleanPath(QDir(root).relativeFilePath(file));
-    const QString expected = relative.startsWith(QLatin1String(".."))
-                                 ? QString()
-                                 : readManifest(resolveAsset_(QLatin1String(kManifestPath))).value(relative);
+    const QHash<QString, QString> manifest = readManifest(resolveAsset_(QLatin1String(kManifestPath)));
+    const QString expected = relative.startsWith(QLatin1String("..")) ? QString() : manifest.value(relative);
     if (expected.isEmpty() || sha256Of(file) != expected) {
         throw ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware is damaged: ") + file);
     }

@@ -15,11 +15,18 @@ namespace zv {
 class ReconditionCameraSeriesPolicy;
 
 // Recondition firmware built into the application's assets. A file is handed out only when its
-// SHA-256 matches the one recorded in assets/firmware/SHA256SUMS.
+// SHA-256 matches the one recorded in assets/firmware/SHA256SUMS. Both are read through the opener
+// that never waits; a manifest or image that is no regular file or is past its bound is refused with
+// ReconditionFirmwareIntegrityException saying why.
 class BundledReconditionFirmwareSource {
 public:
     using AssetResolver = std::function<QString(const QString&)>;
     static constexpr const char* kManifestPath = "assets/firmware/SHA256SUMS";
+    // A line per built-in file; a larger manifest is no manifest of ours.
+    static constexpr qint64 kMaxManifestBytes = 64 * 1024;
+    // Built-in images are hashed on the UI thread before use: far larger than any bridge or sensor
+    // image, small enough to hash at once.
+    static constexpr qint64 kMaxImageBytes = qint64(64) * 1024 * 1024;
 
     // resolveAsset maps a relative asset path to the file to use (default: FileUtils::resolveAssetPath).
     // Borrows the policy: it lives for the run.

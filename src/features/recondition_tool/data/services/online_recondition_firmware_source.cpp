@@ -5,6 +5,7 @@
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
 #include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
+#include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
 
 namespace zv {
@@ -128,6 +129,11 @@ QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmware
                 auto cached = cacheItem(api, cache, downloads, channel, artifact,
                                         ReconditionFirmwareKind::sensor, mcu, product);
                 candidates << co_await std::move(cached);
+            } catch (const ReconditionFirmwareCacheException&) {
+                // The image exists but this machine cannot keep it: skipped, only the other MCU's
+                // image would be left, and the camera's board may be this one's. The whole look-up
+                // fails instead, saying why.
+                throw;
             } catch (...) {
                 // Another MCU may still have an image; only none at all is a failure. A cancel
                 // ends them all.

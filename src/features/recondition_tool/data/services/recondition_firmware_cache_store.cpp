@@ -8,6 +8,7 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/regular_file.h"
 #include "features/firmware_management/domain/repositories/firmware_repository.h"
+#include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 
 namespace zv {
 
@@ -25,10 +26,16 @@ void requireBelowRoot(const QString& root, const QString& path) {
 }
 
 bool reusable(const QString& target, const ReconditionCacheRequest& request) {
-    if (!target.toLower().endsWith(reconditionKindExtension(request.kind))) return false;
     // Looked at and read through one descriptor: what is no regular file (a FIFO, a folder) is never
     // read, and cannot be swapped in between.
     RegularFile file = RegularFile::openForReading(target);
+    // Something other than a file in the image's place (a folder, a pipe) is neither reused nor
+    // replaced by a download: said at once, naming it, and left as it is.
+    if (file.isRefused()) {
+        throw ReconditionFirmwareCacheException(QStringLiteral("Cached firmware ") + target +
+                                                QStringLiteral(" cannot be used: ") + file.problem());
+    }
+    if (!target.toLower().endsWith(reconditionKindExtension(request.kind))) return false;
     if (!file.isOpen() || file.size() <= 0) return false;
     // The catalogue may have republished the artifact under the same name.
     if (request.sha256 && !request.sha256->trimmed().isEmpty()) {

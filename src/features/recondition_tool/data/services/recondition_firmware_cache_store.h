@@ -44,6 +44,8 @@ public:
         RootResolver root = &ReconditionFirmwareCachePathResolver::resolve);
 
     // The local path of the artifact, downloaded through `download` unless a matching copy is there.
+    // Something other than a regular file at that path (a folder, a pipe, a device) fails it with
+    // ReconditionFirmwareCacheException naming the path and what is there, and is left alone.
     QCoro::Task<QString> cacheArtifact(ReconditionCacheRequest request, Download download) const;
 
     // Trimmed; path and wildcard characters become "_", and so do "", "." and "..".

@@ -53,4 +53,11 @@ public:
     using ReconditionToolException::ReconditionToolException;
 };
 
+// Something other than a usable file stands where the firmware cache keeps an image (a folder, a
+// pipe, a link that leads nowhere readable). It is left as it is; the message names it and why.
+class ReconditionFirmwareCacheException : public ReconditionToolException {
+public:
+    using ReconditionToolException::ReconditionToolException;
+};
+
 }  // namespace zv

@@ -1,6 +1,6 @@
 #include "features/local_camera/domain/services/streaming/local_camera_dma_stream_policy.h"
 
-#include <QFile>
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -28,9 +28,12 @@ bool LocalCameraDmaStreamPolicy::preferDmaBuffer(bool mipiCamera, bool embeddedB
 }
 
 bool LocalCameraDmaStreamPolicy::isRaspberryPi(const QString& compatiblePath) {
-    QFile file(compatiblePath);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return QString::fromLatin1(file.readAll()).toLower().contains(QLatin1String("raspberrypi"));
+    // Read through the opener that never waits: a pipe or device in the file's place (a board
+    // whose device tree is not what it seems, a test) is no answer, and neither is a file past the
+    // bound.
+    RegularFile file = RegularFile::openForReading(compatiblePath);
+    const std::optional<QByteArray> text = file.readAll(kMaxCompatibleBytes);
+    return text && QString::fromLatin1(*text).toLower().contains(QLatin1String("raspberrypi"));
 }
 
 }  // namespace zv

@@ -13,6 +13,8 @@ class LocalCameraDmaStreamPolicy {
 public:
     static constexpr const char* kModeVariable = "QZ_CAMERA_DMA_MODE";
     static constexpr const char* kDeviceTreeCompatiblePath = "/sys/firmware/devicetree/base/compatible";
+    // The board's compatible list is a few names; a longer file is no device tree's.
+    static constexpr qint64 kMaxCompatibleBytes = 64 * 1024;
 
     bool shouldProbe(bool preferDmaBuffer, bool dmaProbed) const { return preferDmaBuffer && !dmaProbed; }
     bool shouldTakeDmaFrames(bool preferDmaBuffer, bool dmaSupported) const {
@@ -34,7 +36,8 @@ public:
     static bool preferDmaBuffer(
         bool mipiCamera, bool embeddedBuild,
         const QString& compatiblePath = QString::fromLatin1(kDeviceTreeCompatiblePath));
-    // The board's device-tree names "raspberrypi"; any read failure counts as not.
+    // The board's device-tree names "raspberrypi"; any read failure counts as not, and so does
+    // anything that is no regular file or holds more than kMaxCompatibleBytes.
     static bool isRaspberryPi(const QString& compatiblePath = QString::fromLatin1(kDeviceTreeCompatiblePath));
 };
 
