@@ -27,7 +27,7 @@ Scene simulationTwoByTwoHoldScene() {
             "click:simulationStreamAllButton;until:simulationSlotTexture_0;until:simulationSlotTexture_1;"
             "until:bralix-rtsp-playing;gone:bralix-rtsp-starting;wait:3000;shot:simulation-2x2-hold-2x4;"
             // the new size: each picture starts again once, 200 ms after its last size change
-            "click:simulationLayoutButton_simulation4;wait:1000;until:bralix-rtsp-playing;"
+            "click:simulationLayoutButton_simulation4;wait:2000;until:bralix-rtsp-playing;"
             "gone:bralix-rtsp-starting;wait:3000;shot:simulation-2x2-hold-start;"
             "wait:20000;shot:simulation-2x2-hold-20s;wait:20000;shot:simulation-2x2-hold-40s;"
             "wait:20000;shot:simulation-2x2-hold-60s;"
