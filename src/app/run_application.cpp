@@ -89,8 +89,9 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     }
     auto startup = startApplication(*container, window);
 
-    // A stop from the service manager or Ctrl+C closes the program as the close button does; a
-    // second one while the clean-up runs ends the event loop at once.
+    // A stop from the service manager or Ctrl+C closes the program as the close button does; one that
+    // comes while the close button's clean-up runs ends the event loop at once. A second signal ends
+    // the program in the listener itself, even when the event loop no longer answers.
     TerminationSignalListener terminationSignals([container](int signalNumber) {
         auto& notifier = container->read(windowStateNotifierProvider);
         const QString name = TerminationSignalListener::signalName(signalNumber);

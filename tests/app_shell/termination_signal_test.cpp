@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,21 +17,54 @@
 namespace zv {
 namespace {
 
-TEST(TerminationSignalListener, DeliversEachSignalOnTheEventLoopThenRestoresTheDefault) {
-    std::vector<int> received;
-    {
-        TerminationSignalListener listener([&](int s) { received.push_back(s); });
-        EXPECT_THROW(TerminationSignalListener([](int) {}), StateError);
-        ASSERT_EQ(::raise(SIGTERM), 0);
-        ASSERT_EQ(::raise(SIGINT), 0);
-        EXPECT_TRUE(received.empty());  // not inside the handler: on the event loop
-        ASSERT_TRUE(test::waitUntil([&] { return received.size() == 2; }));
-        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
-        EXPECT_EQ(TerminationSignalListener::signalName(SIGTERM), QStringLiteral("SIGTERM"));
+TEST(TerminationSignalListener, DeliversTheFirstSignalOnTheEventLoopThenRestoresTheDefault) {
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        std::vector<int> received;
+        {
+            TerminationSignalListener listener([&](int s) { received.push_back(s); });
+            EXPECT_THROW(TerminationSignalListener([](int) {}), StateError);
+            ASSERT_EQ(::raise(signalNumber), 0);
+            EXPECT_TRUE(received.empty());  // not inside the handler: on the event loop
+            ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
+            EXPECT_EQ(received, std::vector<int>{signalNumber});
+        }
+        for (const int s : {SIGTERM, SIGINT}) {
+            struct sigaction current {};
+            ::sigaction(s, nullptr, &current);
+            EXPECT_EQ(current.sa_handler, SIG_DFL) << s;
+        }
     }
-    struct sigaction current {};
-    ::sigaction(SIGTERM, nullptr, &current);
-    EXPECT_EQ(current.sa_handler, SIG_DFL);
+    EXPECT_EQ(TerminationSignalListener::signalName(SIGTERM), QStringLiteral("SIGTERM"));
+    EXPECT_EQ(TerminationSignalListener::signalName(SIGINT), QStringLiteral("SIGINT"));
+}
+
+// A second signal ends the program at once, by that signal, without the event loop: here the loop
+// never runs between the two, as in a window that no longer answers. A child process takes them.
+TEST(TerminationSignalListenerDeathTest, ASecondSignalEndsTheProgramAtOnceWhileTheLoopIsStuck) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        int first;
+        int second;
+    };
+    const Case cases[] = {
+        {"SIGTERM twice", SIGTERM, SIGTERM},
+        {"Ctrl+C twice", SIGINT, SIGINT},
+        {"SIGTERM, then Ctrl+C", SIGTERM, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                TerminationSignalListener listener([](int) {});
+                ::raise(c.first);
+                ::raise(c.second);
+                // Still running: the second signal waits in the pipe like the first.
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(c.second), "Another termination signal while closing; ending now");
+    }
 }
 
 // The real program, stopped as a service manager stops it: the clean-up runs and is logged, the

@@ -266,6 +266,24 @@ TEST_F(BralixRtspPlayerTest,
     EXPECT_EQ(page(*p), "bralix-rtsp-playing");
 }
 
+// A size that comes back to the one the stream plays at before the pause is over (a layout pass
+// that moved the picture by a pixel and back) is no resize: nothing restarts.
+TEST_F(BralixRtspPlayerTest, ASizeBackAtThePlayedOneWhenThePauseEndsRestartsNothing) {
+    auto p = player(inputs(kUrl, {}, true, 1, {640, 360}));
+    ASSERT_EQ(madeTimers.size(), 1u);
+    HandFiredTimer& timer = *madeTimers.front();
+    controller->calls.clear();
+
+    p->setInputs(inputs(kUrl, {}, true, 1, {642, 361}));
+    p->setInputs(inputs(kUrl, {}, true, 1, {640, 360}));
+    EXPECT_EQ(timer.starts, 2);
+    timer.fire();
+    settle(1);
+    EXPECT_TRUE(controller->calls.isEmpty()) << controller->calls.join(", ").toStdString();
+    EXPECT_FALSE(running(*p)->isResizePending());
+    EXPECT_EQ(page(*p), "bralix-rtsp-playing");
+}
+
 TEST_F(BralixRtspPlayerTest, AnAddressChangeWhileAStartWaitsReleasesTheOldStartWhenItReturns) {
     controller->holdStarts = true;
     auto p = player(inputs(kUrl));
@@ -290,15 +308,28 @@ TEST_F(BralixRtspPlayerTest, AnAddressChangeWhileAStartWaitsReleasesTheOldStartW
     EXPECT_EQ(controller->calls.size(), 6) << "the old start's texture was never shown nor released twice";
 }
 
-TEST_F(BralixRtspPlayerTest, APlayerRemovedDuringAStartStopsAndReleasesWhenThePluginAnswers) {
-    controller->holdStarts = true;
-    auto p = player(inputs(kUrl));
-    p.reset();
-    EXPECT_EQ(controller->calls.size(), 2);
-    controller->answerNextStart();
-    settle(1);
-    EXPECT_EQ(controller->calls.mid(2), QStringList({"stop 1000", "release " + kKey}));
-    EXPECT_EQ(controller->references[kKey], 0);
+// The player removed while the plug-in still opens the stream (a silent camera would hold the open
+// until the plug-in's limit, past the window's close): the open is stopped at once, and when the
+// plug-in answers, stopped or just opened, the texture is released and no second stop goes out.
+TEST_F(BralixRtspPlayerTest, APlayerRemovedDuringAStartStopsItAtOnceAndReleasesWhenThePluginAnswers) {
+    const std::exception_ptr answers[] = {
+        std::make_exception_ptr(PlatformException(QStringLiteral("RTSP_STOPPED"),
+                                                  QStringLiteral("The stream was stopped before it opened"))),
+        nullptr,
+    };
+    for (const std::exception_ptr& answer : answers) {
+        SCOPED_TRACE(answer ? "stopped" : "opened");
+        controller->calls.clear();
+        controller->holdStarts = true;
+        auto p = player(inputs(kUrl));
+        p.reset();
+        EXPECT_EQ(controller->calls, QStringList({"reserve " + kKey + " 640x360",
+                                                  "start 1000 " + kUrl + " 640x360", "stop 1000"}));
+        controller->answerNextStart(answer);
+        settle(1);
+        EXPECT_EQ(controller->calls.mid(3), QStringList{"release " + kKey});
+        EXPECT_EQ(controller->references[kKey], 0);
+    }
 }
 
 TEST_F(BralixRtspPlayerTest, ANewGenerationReplacesTheViewWhichReservesTheSameKeyAgain) {

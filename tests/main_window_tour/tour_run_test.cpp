@@ -55,9 +55,10 @@ protected:
         process.start(QStringLiteral(ZV_TOUR_PROGRAM), args);
     }
 
-    static TourRun finish(QProcess& process) {
+    // limitMs: how long the tour may take, before the time scale.
+    static TourRun finish(QProcess& process, int limitMs = 60000) {
         if (process.state() != QProcess::NotRunning) {
-            EXPECT_TRUE(process.waitForFinished(zv::test::scaledMs(60000))) << "the tour did not end";
+            EXPECT_TRUE(process.waitForFinished(zv::test::scaledMs(limitMs))) << "the tour did not end";
         }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromLocal8Bit(process.readAllStandardError()),
@@ -429,6 +430,46 @@ TEST_F(TourRunTest, ALayoutChangeKeepsEveryStreamingSlotStreaming) {
     const qsizetype quit = log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: quit")));
     ASSERT_GT(quit, 0) << log.toStdString();
     EXPECT_FALSE(log.left(quit).contains(QStringLiteral("Failed to start"))) << log.toStdString();
+}
+
+// Both network cameras held in the 2 x 2 layout for a minute: once both pictures play, neither starts
+// again, whatever their frame-rate badges show meanwhile. Each start of a picture reserves the slot's
+// texture, which the texture registry logs: restarts are counted, not timed.
+TEST_F(TourRunTest, NetworkCamerasHeldInTheTwoByTwoLayoutNeverRestartTheirPictures) {
+    QFile rig(QStringLiteral(ZV_SIMULATION_GRID_SCENARIO));
+    ASSERT_TRUE(rig.open(QIODevice::ReadOnly));
+    QProcess process;
+    start(process,
+          {QStringLiteral("--scene"), QStringLiteral("simulation-2x2-hold"), QStringLiteral("--shots"),
+           shots_.path()},
+          QString::fromUtf8(rig.readAll()));
+    const auto result = finish(process, 300000);
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+
+    const QString log = appLog();
+    const qsizetype held =
+        log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: shot:simulation-2x2-hold-start")));
+    const qsizetype quit = log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: quit")));
+    ASSERT_GT(held, 0) << log.toStdString();
+    ASSERT_GT(quit, held) << log.toStdString();
+    for (const char* key : {"simulation-bralix-rtsp-0", "simulation-bralix-rtsp-1"}) {
+        EXPECT_TRUE(log.left(held).contains(QStringLiteral("Created video texture for ") + key)) << key;
+    }
+    const QStringList hold = log.mid(held, quit - held).split(QLatin1Char('\n'));
+    const QStringList restarts =
+        hold.filter(QRegularExpression(QStringLiteral("texture for simulation-bralix-rtsp-")));
+    EXPECT_TRUE(restarts.isEmpty()) << restarts.size() << " restarts:\n" << restarts.join('\n').toStdString();
+    EXPECT_FALSE(log.left(quit).contains(QStringLiteral("Failed to start"))) << log.toStdString();
+}
+
+// The window closed while the preview's picture waits on a silent RTSP server: the close ends the open,
+// and no RTSP worker is left (the tour reads them after the close and ends with 1 otherwise).
+TEST_F(TourRunTest, ClosingWhileAPictureWaitsOnASilentCameraLeavesNoRtspWorker) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("bralix-close-while-opening"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
 }
 
 // The batch's bridge reset after the sensor flash fails: the scene waits for the row to give the

@@ -221,5 +221,41 @@ TEST(SimulationInfoTest, PanelShowsTheTextsAndTheBadgeFollowsTheSlotsRate) {
     EXPECT_EQ(section.minimumHeight(), 60);
 }
 
+// The badge's warning icon is taller than its text: shown or not, the badge and the panel keep one
+// height, so a rate that crosses the warning line never moves the picture above the panel.
+TEST(SimulationInfoTest, TheBadgeAndThePanelKeepTheirHeightWhetherTheWarningShowsOrNot) {
+    test::PageContainer fake;
+    ManualClock clock;
+    fake.container.overrideWith(simulationSlotFpsProvider,
+                                std::make_unique<SimulationSlotFpsNotifier>(clock));
+    const auto vm = CameraInfoSectionViewModel::fromSlot(usbCamera().get(), nullptr);
+    CameraInfoSection section(fake.container, 0, vm, PredefinedThemes::oceanBlue(), false);
+    // A wide slot (2 x 2), whose panel is as low as its contents allow.
+    section.resize(CameraInfoSection::kWideWidth + 60, 140);
+    section.show();
+    QApplication::processEvents();
+    auto* box = section.findChild<SimulationFpsBadgeBox*>("simulationFpsBadge_0");
+    ASSERT_NE(box, nullptr);
+    auto& rates = fake.container.read(simulationSlotFpsProvider);
+    rates.setFps(0, 29.9);
+    QApplication::processEvents();
+    ASSERT_FALSE(box->config().showWarning);
+    const int boxHeight = box->sizeHint().height();
+    const int badgeHeight = section.badge()->sizeHint().height();
+    const int panelHeight = section.sizeHint().height();
+
+    for (const double rate : {0.9, 29.9, 14.0, 2.1}) {
+        SCOPED_TRACE(rate);
+        clock.advance(1000);
+        rates.setFps(0, rate);
+        QApplication::processEvents();
+        EXPECT_EQ(box->config().showWarning, rate < 0.75 * 30);
+        EXPECT_EQ(box->sizeHint().height(), boxHeight);
+        EXPECT_EQ(section.badge()->sizeHint().height(), badgeHeight);
+        EXPECT_EQ(section.badge()->height(), badgeHeight);
+        EXPECT_EQ(section.sizeHint().height(), panelHeight);
+    }
+}
+
 }  // namespace
 }  // namespace zv

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors/app_errors.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
 #include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
 #include "simulation_assign_fakes.h"
@@ -189,8 +190,23 @@ TEST(SimulationLayoutChangeTest, EveryStreamingSlotStreamsUnderItsNewIndexAndNot
         ASSERT_EQ(g.streamingSlots().size(), c.placed.size())
             << g.notifier->state().error().value_or("").toStdString();
 
+        test::LogCapture logs;
         test::await(g.notifier->setLayout(c.layout));
         test::settle();
+        // The moved local slots, under their new indices, as the log file shows them.
+        QStringList moved;
+        for (const Placed& p : c.placed) {
+            if (!p.bralix && p.from != p.to) moved << QString::number(p.to);
+        }
+        const auto restarting =
+            logs.withMessage(QStringLiteral("Restarting the simulation slots the layout change moved"));
+        if (moved.isEmpty()) {
+            EXPECT_TRUE(restarting.empty());
+        } else {
+            ASSERT_EQ(restarting.size(), 1u);
+            EXPECT_EQ(textForm(restarting[0].value(QStringLiteral("slotIndexes")).value_or(QVariant())),
+                      "[" + moved.join(", ") + "]");
+        }
 
         EXPECT_EQ(g.notifier->state().layout(), c.layout);
         EXPECT_FALSE(g.notifier->state().isBusy());
@@ -313,10 +329,10 @@ TEST(SimulationLayoutChangeTest, TheWindowClosingDuringALayoutChangeStartsNoMove
     test::settle();
 
     EXPECT_EQ(starts(), startsBefore);
-    EXPECT_EQ(
-        logs.withMessage(QStringLiteral("Not restarting the moved simulation slots: the window is closing"))
-            .size(),
-        1u);
+    const auto notRestarting =
+        logs.withMessage(QStringLiteral("Not restarting the moved simulation slots: the window is closing"));
+    ASSERT_EQ(notRestarting.size(), 1u);
+    EXPECT_EQ(textForm(notRestarting[0].value(QStringLiteral("slotIndexes")).value_or(QVariant())), "[2]");
     for (const auto& slot : g.notifier->state().slotList()) EXPECT_TRUE(slot->isEmpty()) << slot->slotIndex();
     EXPECT_TRUE(g.rig.localCameras.open.isEmpty());
     EXPECT_TRUE(g.localStreams().isEmpty());

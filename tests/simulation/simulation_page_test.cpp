@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/clock.h"
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_registry.h"
 #include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"
+#include "features/simulation/grid/presentation/providers/simulation_slot_fps_notifier.h"
 #include "features/simulation/grid/presentation/providers/simulation_slot_pictures.h"
 #include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 #include "features/simulation/grid/presentation/utils/simulation_bottom_controls_layout.h"
@@ -395,6 +397,55 @@ TEST(SimulationGridTest, ASlotEventElsewhereKeepsAStreamingBralixSlotsView) {
     EXPECT_TRUE(restingRtspView(*grid.slotWidget(7)->preview()));
     EXPECT_EQ(grid.slotWidget(7)->preview()->picture(), view);
     EXPECT_EQ(grid.slotWidget(7)->preview()->picture()->size(), sizeBefore);
+    EXPECT_EQ(fake.rtsp.starts(), startsBefore);
+}
+
+// Both network cameras in the 2 x 2 layout, their rates crossing the badge's warning line and back
+// as a camera's rate does while a picture restarts: no picture changes its size, so none restarts.
+TEST(SimulationGridTest, ARateCrossingTheWarningLineLeavesEveryPictureAsItIs) {
+    test::PageContainer fake;
+    ManualClock clock;
+    fake.container.overrideWith(simulationSlotFpsProvider,
+                                std::make_unique<SimulationSlotFpsNotifier>(clock));
+    const auto first = bralixWithUrl("127.0.0.2", QStringLiteral("rtsp://127.0.0.2:8554/stream"));
+    const auto second = bralixWithUrl("127.0.0.3", QStringLiteral("rtsp://127.0.0.3:8554/stream"));
+    SimulationCameraGrid grid(
+        fake.container, {},
+        stateWith(SimulationLayoutType::simulation4, {streaming(0, first), streaming(1, second)}));
+    // The page's grid in the window of the tour's pictures.
+    grid.resize(1188, 636);
+    grid.show();
+    auto& rates = fake.container.read(simulationSlotFpsProvider);
+    for (const int slot : {0, 1}) rates.setFps(slot, 29.9);
+    for (const int slot : {0, 1}) {
+        ASSERT_TRUE(test::waitUntil([&] { return restingRtspView(*grid.slotWidget(slot)->preview()); }));
+    }
+    const int startsBefore = fake.rtsp.starts();
+    QList<QSize> areas;
+    QList<QSize> pictures;
+    for (const int slot : {0, 1}) {
+        areas << grid.slotWidget(slot)->preview()->size();
+        pictures << grid.slotWidget(slot)->preview()->picture()->size();
+    }
+
+    for (const double rate : {0.9, 29.9, 14.0, 2.1, 30.0}) {
+        SCOPED_TRACE(rate);
+        clock.advance(1000);
+        for (const int slot : {0, 1}) rates.setFps(slot, rate);
+        QApplication::processEvents();
+        for (const int slot : {0, 1}) {
+            SCOPED_TRACE(slot);
+            const auto* box =
+                grid.findChild<SimulationFpsBadgeBox*>(QStringLiteral("simulationFpsBadge_%1").arg(slot));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->config().showWarning, rate < 0.75 * 30);
+            EXPECT_EQ(grid.slotWidget(slot)->preview()->size(), areas[slot]);
+            EXPECT_EQ(grid.slotWidget(slot)->preview()->picture()->size(), pictures[slot]);
+        }
+    }
+    // A new size would wait out its pause before a restart: none may be waiting.
+    test::settle();
+    for (const int slot : {0, 1}) EXPECT_TRUE(restingRtspView(*grid.slotWidget(slot)->preview()));
     EXPECT_EQ(fake.rtsp.starts(), startsBefore);
 }
 

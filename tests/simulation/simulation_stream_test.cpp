@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors/app_errors.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
@@ -597,9 +598,17 @@ TEST_F(SimulationStreamAllTest, UnchangedStreamsStayAndAFailedFormatKeepsItsSlot
         std::make_shared<const StreamingSimulationSlot>(ready(0, bralix).toStreaming()),
         std::make_shared<const ReadySimulationSlot>(ready(1, cam1)),
         std::make_shared<const ReadySimulationSlot>(ready(2, cam2, simProfileConfig(32, 24, 30, "MJPG")))};
+    test::LogCapture logs;
     test::await(rig.streamAll(slotList));
     test::settle();
 
+    // Every configured slot, as the log file shows it.
+    const auto prepared = logs.find(QStringLiteral("Prepared configured simulation slots"));
+    ASSERT_TRUE(prepared.has_value());
+    EXPECT_EQ(textForm(prepared->value(QStringLiteral("slots")).value_or(QVariant())),
+              "[{slotIndex: 0, status: streaming, cameraType: bralix, cameraId: 127.0.0.2}, "
+              "{slotIndex: 1, status: ready, cameraType: local, cameraId: /dev/video0}, "
+              "{slotIndex: 2, status: ready, cameraType: local, cameraId: /dev/video2}]");
     EXPECT_TRUE(rig.log.filter("bralix").isEmpty()) << rig.log.join(", ").toStdString();
     EXPECT_FALSE(rig.log.contains("acquire(/dev/video2,64x48)"));
     EXPECT_EQ(rig.events.texts.filter("started"), QStringList{"started 1"});

@@ -2,6 +2,7 @@
 // batch with a local restart and its recovery, and planning the matching cameras.
 #include <gtest/gtest.h>
 
+#include "core/errors/app_errors.h"
 #include "features/simulation/grid/domain/usecases/add_matching_local_cameras_to_empty_slots_usecase.h"
 #include "features/simulation/grid/domain/usecases/update_matching_local_camera_configurations_usecase.h"
 #include "simulation_assign_fakes.h"
@@ -196,12 +197,12 @@ TEST(SimulationTargetsTest, FailedLocalRestartBatchStreamsTheStoppedSlotsAgain) 
     const int stopped = std::max(rig.texts().indexOf("stopped 0"), rig.texts().indexOf("stopped 1"));
     EXPECT_GT(rig.texts().lastIndexOf("started 0"), stopped) << rig.texts().join("; ").toStdString();
     EXPECT_GT(rig.texts().lastIndexOf("started 1"), stopped);
-    // The log names the slots by their index, from 0.
+    // The log names the slots by their index, from 0, written out as the log file shows them.
     const auto recovering =
         logs.find(QStringLiteral("Recovering local simulation streams after restart configuration failed"));
     ASSERT_TRUE(recovering.has_value());
     EXPECT_EQ(test::dataKeys(recovering->data), QStringList{QStringLiteral("slotIndexes")});
-    EXPECT_EQ(test::dataValue(recovering->data, QStringLiteral("slotIndexes")), (QVariantList{0, 1}));
+    EXPECT_EQ(textForm(test::dataValue(recovering->data, QStringLiteral("slotIndexes"))), "[0, 1]");
 }
 
 // Returns success with each target's camera put into its slot, and records the batches.

@@ -2,6 +2,40 @@
 
 namespace zv::tour {
 
+namespace {
+
+// Both network cameras streaming, then the 2 x 2 layout: their pictures start again once at their new
+// size, and their frame rates dip while they do, so each badge warns for a moment. Held for a minute
+// after that, neither picture may start again, whatever the badges show.
+Scene simulationTwoByTwoHoldScene() {
+    return {
+        QStringLiteral("simulation-2x2-hold"),
+        QStringLiteral("both Bralix cameras streaming, then the 2 x 2 layout held for 60 s (run with "
+                       "ZANTRISDK_SIM_CONFIG=.../simulation-grid.json): their pictures start again once at "
+                       "the new size, then never again, whatever their frame-rate badges show; the close "
+                       "leaves nothing open"),
+        QStringLiteral(
+            "tab:Simulation;until:simulationEmptySlotButton_7;wait:500;"
+            "click:simulationEmptySlotButton_0;until:availableCamerasCameraDropdown;"
+            "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_8;"
+            "until:themedDropdownItem_8=127.0.0.2;click:themedDropdownItem_8;wait:1500;"
+            "click:availableCamerasConfirmButton;until:simulationSlotClearButton_0;wait:300;"
+            "click:simulationEmptySlotButton_1;until:availableCamerasCameraDropdown;"
+            "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_9;"
+            "until:themedDropdownItem_9=127.0.0.3;click:themedDropdownItem_9;wait:1500;"
+            "click:availableCamerasConfirmButton;until:simulationSlotClearButton_1;wait:300;"
+            "click:simulationStreamAllButton;until:simulationSlotTexture_0;until:simulationSlotTexture_1;"
+            "until:bralix-rtsp-playing;gone:bralix-rtsp-starting;wait:3000;shot:simulation-2x2-hold-2x4;"
+            // the new size: each picture starts again once, 200 ms after its last size change
+            "click:simulationLayoutButton_simulation4;wait:2000;until:bralix-rtsp-playing;"
+            "gone:bralix-rtsp-starting;wait:3000;shot:simulation-2x2-hold-start;"
+            "wait:20000;shot:simulation-2x2-hold-20s;wait:20000;shot:simulation-2x2-hold-40s;"
+            "wait:20000;shot:simulation-2x2-hold-60s;"
+            "quit")};
+}
+
+}  // namespace
+
 QList<Scene> simulationScenes() {
     return {
         {QStringLiteral("simulation-grid"),
@@ -137,6 +171,7 @@ QList<Scene> simulationScenes() {
              "shot:simulation-faults-reassigned;"
              "click:simulationLayoutButton_simulation4;wait:2500;shot:simulation-faults-2x2;"
              "quit")},
+        simulationTwoByTwoHoldScene(),
     };
 }
 

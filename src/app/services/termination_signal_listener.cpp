@@ -18,11 +18,26 @@ namespace {
 
 // Written from the signal handler: only async-signal-safe calls there.
 std::atomic<int> g_writeFd{-1};
+// Termination signals taken since the listener was installed.
+std::atomic<int> g_terminationSignalsTaken{0};
 
 constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
 
 void onTerminationSignal(int signalNumber) {
     const int savedErrno = errno;
+    if (g_terminationSignalsTaken.fetch_add(1) > 0) {
+        // The first one's close is under way, or the event loop no longer answers: this one ends the
+        // program at once, by the signal's own default action once the handler returns.
+        static constexpr char kNote[] = "Another termination signal while closing; ending now\n";
+        [[maybe_unused]] const ssize_t noted = ::write(STDERR_FILENO, kNote, sizeof kNote - 1);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        ::sigaction(signalNumber, &byDefault, nullptr);
+        ::raise(signalNumber);
+        errno = savedErrno;
+        return;
+    }
     const int fd = g_writeFd.load();
     if (fd >= 0) {
         const auto byte = static_cast<unsigned char>(signalNumber);
@@ -41,6 +56,7 @@ TerminationSignalListener::TerminationSignalListener(Handler onSignal, QObject* 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
         throw StateError(QStringLiteral("Cannot create the termination signal pipe"));
     }
+    g_terminationSignalsTaken.store(0);
     g_writeFd.store(fds[0]);
     notifier_ = new QSocketNotifier(fds[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignalListener::readSignals);

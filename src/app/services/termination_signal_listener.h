@@ -11,8 +11,9 @@ namespace zv {
 // Turns SIGTERM and SIGINT into a call on the UI thread, so that a service manager's stop or a
 // Ctrl+C in the terminal takes the same close path as the window's close button (clean-up, camera
 // released, log written, exit status 0). The signal handler itself only writes the signal's number
-// into a pipe that the event loop watches. One listener at a time; the default handling comes back
-// when it is destroyed.
+// into a pipe that the event loop watches. A second one ends the program at once, by the signal,
+// without waiting for the event loop: the loop may be what no longer answers. One listener at a
+// time; the default handling comes back when it is destroyed.
 class TerminationSignalListener : public QObject {
 public:
     using Handler = std::function<void(int signalNumber)>;

@@ -42,8 +42,9 @@ QString refusalText(const std::exception_ptr& failure) {
     }
 }
 
-// Ends the plug-in's side of a refused start, so that every start is matched by one stop.
-QCoro::Task<> stopRefusedStart(BralixRtspTextureController* controller, int cameraId) {
+// Ends the plug-in's side of a start (refused, or still opening when the view goes), so that every
+// start is matched by one stop.
+QCoro::Task<> stopStart(BralixRtspTextureController* controller, int cameraId) {
     try {
         auto stopping = controller->stopStream(cameraId);
         co_await std::move(stopping);
@@ -75,13 +76,26 @@ protected:
 
 }  // namespace
 
-// A start's end, awaited by a restart that comes after it.
+// A start's end, awaited by a restart that comes after it; and the camera id it waits on the plug-in
+// for, so that the view's end can interrupt an open that may take until the plug-in's open limit.
 class BralixRtspTextureState::Completion {
 public:
     void complete() {
         done_ = true;
+        opening_.reset();
         for (std::coroutine_handle<> waiter : std::exchange(waiters_, {})) waiter.resume();
     }
+
+    void opening(int cameraId) { opening_ = cameraId; }
+    void opened() { opening_.reset(); }
+    // The camera id to stop while the plug-in still opens its stream, once: that stop is the start's
+    // own, and the start then stops nothing when the plug-in answers.
+    std::optional<int> takeOpeningForStop() {
+        if (!opening_ || stopSent_) return std::nullopt;
+        stopSent_ = true;
+        return opening_;
+    }
+    bool stopSent() const { return stopSent_; }
 
     struct Awaiter {
         Completion* completion;
@@ -92,6 +106,8 @@ public:
 
 private:
     bool done_ = false;
+    std::optional<int> opening_;
+    bool stopSent_ = false;
     std::vector<std::coroutine_handle<>> waiters_;
 };
 
@@ -213,6 +229,12 @@ BralixRtspTextureState::~BralixRtspTextureState() {
     resizeTimer_->stop();
     resizePending_ = false;
     ++startGeneration_;
+    // A start whose open still waits on a silent or slow camera is interrupted now: left to the
+    // plug-in's answer, its worker would outlive the window's close by up to the open limit.
+    if (const std::optional<int> opening = startFuture_ ? startFuture_->takeOpeningForStop() : std::nullopt) {
+        auto interrupting = stopStart(&controller_, *opening);
+        (void)interrupting;  // not awaited: the plug-in's stop joins its worker before it answers
+    }
     auto releasing = stopAndRelease(&controller_, reservation_, textureKey_);
     (void)releasing;  // not awaited: it ends by itself and holds what it needs
 }
@@ -232,8 +254,9 @@ void BralixRtspTextureState::detachOverlay(QWidget* newParent) {
 std::shared_ptr<BralixRtspTextureState::Completion> BralixRtspTextureState::start() {
     const int generation = ++startGeneration_;
     auto done = std::make_shared<Completion>();
+    startedSize_ = nativeDimensions(config_.size);
     auto running = runStart(QPointer<BralixRtspTextureState>(this), &controller_, generation, config_.url,
-                            config_.textureKey, nativeDimensions(config_.size), done);
+                            config_.textureKey, startedSize_, done);
     (void)running;  // its end is signalled through done
     return done;
 }
@@ -273,8 +296,15 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
     try {
         auto reserving = controller->reserveTexture(key, native.width(), native.height());
         reservation = co_await std::move(reserving);
+        // The view went while the texture was reserved: nothing is started for it.
+        if (!view) {
+            controller->releaseTexture(key);
+            done->complete();
+            co_return;
+        }
         for (int attempt = 1;; ++attempt) {
             std::exception_ptr refused;
+            done->opening(reservation->cameraId);
             try {
                 auto starting =
                     controller->startStream(reservation->cameraId, url, native.width(), native.height());
@@ -282,6 +312,7 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
             } catch (...) {
                 refused = std::current_exception();
             }
+            done->opened();
             if (!refused) break;
             const bool current = view && view->startGeneration_ == generation;
             const bool notListening = isConnectionRefused(refused);
@@ -307,7 +338,7 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
                            .arg(refusalText(refused))
                            .arg(pauseMs),
                        kBralixRtspTextureTag);
-            auto stopping = stopRefusedStart(controller, reservation->cameraId);
+            auto stopping = stopStart(controller, reservation->cameraId);
             co_await std::move(stopping);
             QObject* owner = view.data();
             auto pause = delayWhileAlive(owner, pauseMs);
@@ -334,14 +365,15 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
             view->errorMessage_.reset();
             view->refresh();
         } else {
-            auto releasing = stopAndRelease(controller, reservation, key);
+            // Stopped already when the view went while the plug-in opened it.
+            auto releasing = stopAndRelease(controller, done->stopSent() ? std::nullopt : reservation, key);
             co_await std::move(releasing);
         }
         done->complete();
         co_return;
     }
     if (reservation) {
-        auto releasing = stopAndRelease(controller, reservation, key);
+        auto releasing = stopAndRelease(controller, done->stopSent() ? std::nullopt : reservation, key);
         co_await std::move(releasing);
     }
     const QString text = errorText(failure);
@@ -417,6 +449,8 @@ void BralixRtspTextureState::didUpdate(BralixRtspTextureConfig next) {
         resizeTimer_->start(BralixRtspTexture::kResizeDebounceMs, [self] {
             if (!self || !self->resizePending_) return;
             self->resizePending_ = false;
+            // A size that came back within the pause is no resize: the stream plays at it already.
+            if (nativeDimensions(self->config_.size) == self->startedSize_) return;
             self->restart();
         });
         return;

@@ -122,6 +122,8 @@ private:
     bool starting_ = true;
     std::optional<QString> errorMessage_;
     int startGeneration_ = 0;
+    // The rounded size of the last start: what the stream plays, or will play, at.
+    QSize startedSize_;
     // shared: a restart under way waits on it, whether this view is gone or not
     std::shared_ptr<Completion> startFuture_;
     std::unique_ptr<PreviewTimer> resizeTimer_;

@@ -61,7 +61,7 @@ ProfileCameraContext ProfileActivationEffects::buildUpdatedContext(const Profile
 }
 
 QCoro::Task<void> ProfileActivationEffects::refreshProfileProperties(ProfileCameraContext context) {
-    devLogInfo(QStringLiteral("refresh profile Proproperties"));
+    devLogInfo(QStringLiteral("refresh profile properties"));
     if (!context.propertyTarget) co_return;
     PropertyOperationTarget target = *context.propertyTarget;
     const bool local = context.local() != nullptr;

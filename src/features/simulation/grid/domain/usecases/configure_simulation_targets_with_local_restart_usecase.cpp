@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include <QVariantList>
+#include <QList>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -12,6 +12,7 @@
 #include "features/simulation/grid/domain/usecases/configure_simulation_slot_usecase.h"
 #include "features/simulation/grid/domain/usecases/stop_all_simulation_slots_usecase.h"
 #include "features/simulation/grid/domain/usecases/stream_all_simulation_slots_usecase.h"
+#include "features/simulation/grid/domain/utils/simulation_log_text.h"
 
 namespace zv {
 
@@ -92,7 +93,7 @@ QCoro::Task<> ConfigureSimulationTargetsWithLocalRestartUseCase::recoverStoppedL
     SimulationSlotList slotList, QSet<int> stopped) {
     if (stopped.isEmpty()) co_return;
     SimulationSlotList toRestart;
-    QVariantList indexes;
+    QList<int> indexes;
     for (const auto& slot : slotList) {
         if (!slot || !stopped.contains(slot->slotIndex()) || !slot->camera() ||
             slot->camera()->cameraType() != CameraType::local) {
@@ -103,7 +104,7 @@ QCoro::Task<> ConfigureSimulationTargetsWithLocalRestartUseCase::recoverStoppedL
     }
     if (toRestart.isEmpty()) co_return;
     devLogWarning(QStringLiteral("Recovering local simulation streams after restart configuration failed"),
-                  kLocalRestartTag, LogData{{QStringLiteral("slotIndexes"), indexes}});
+                  kLocalRestartTag, LogData{{QStringLiteral("slotIndexes"), simulationLogIndexes(indexes)}});
     try {
         auto streaming = streamAll_(toRestart);
         co_await std::move(streaming);

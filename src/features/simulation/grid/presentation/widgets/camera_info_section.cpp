@@ -43,6 +43,7 @@ QString fieldLine(const CameraInfoFieldViewModel& field) {
 
 SimulationFpsBadgeBox::SimulationFpsBadgeBox(QWidget* parent) : QWidget(parent) {
     config_ = SimulationSlotFpsDisplayConfig::forRate(0, std::nullopt);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void SimulationFpsBadgeBox::setConfig(const SimulationSlotFpsDisplayConfig& config) {
@@ -56,12 +57,17 @@ QString SimulationFpsBadgeBox::text() const {
     return QString::number(config_.fps, 'f', 1) + QStringLiteral(" FPS");
 }
 
+int SimulationFpsBadgeBox::fixedHeight() {
+    // Room for the warning icon whether it shows or not: a badge that grew with its warning would
+    // move the panel's edge, resize the slot's picture and so restart a network camera's decoding.
+    return 4 + std::max(QFontMetrics(badgeFont()).height(), kBadgeIconSize) + 4;
+}
+
 QSize SimulationFpsBadgeBox::sizeHint() const {
     const QFontMetrics fm(badgeFont());
     int w = 8 + fm.horizontalAdvance(text()) + 8;
     if (config_.showWarning) w += kBadgeIconSize + 4;
-    const int h = 4 + std::max(fm.height(), config_.showWarning ? kBadgeIconSize : 0) + 4;
-    return {w, h};
+    return {w, fixedHeight()};
 }
 
 void SimulationFpsBadgeBox::paintEvent(QPaintEvent*) {
@@ -84,6 +90,8 @@ void SimulationFpsBadgeBox::paintEvent(QPaintEvent*) {
 SimulationFpsBadge::SimulationFpsBadge(ProviderContainer& container, int slotIndex,
                                        std::optional<int> targetFps, QWidget* parent)
     : QWidget(parent), container_(container), slotIndex_(slotIndex), target_(targetFps) {
+    // One height, also while the box moves into or out of its hover text and neither is shown yet.
+    setFixedHeight(SimulationFpsBadgeBox::fixedHeight());
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     box_ = new SimulationFpsBadgeBox(this);

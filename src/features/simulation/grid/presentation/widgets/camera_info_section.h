@@ -32,6 +32,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The same with and without the warning icon.
+    static int fixedHeight();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
