@@ -1,4 +1,6 @@
 #include <QTemporaryDir>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +264,10 @@ TEST(TextForms, MatchTheUserVisibleForms) {
         {textForm(-2.0), "-2.0"},
         {textForm(true), "true"},
         {textForm(QVariant()), "null"},
+        {textForm(QVariantList{0, 2.0, QStringLiteral("a")}), "[0, 2.0, a]"},
+        {textForm(QStringList{QStringLiteral("x"), QStringLiteral("y")}), "[x, y]"},
+        {textForm(QVariantList{QVariantMap{{QStringLiteral("slot"), 1}, {QStringLiteral("on"), true}}}),
+         "[{on: true, slot: 1}]"},
     };
     for (const auto& r : rows) EXPECT_EQ(r.actual, r.expected);
 }

@@ -606,9 +606,9 @@ TEST_F(SimulationStreamAllTest, UnchangedStreamsStayAndAFailedFormatKeepsItsSlot
     const auto prepared = logs.find(QStringLiteral("Prepared configured simulation slots"));
     ASSERT_TRUE(prepared.has_value());
     EXPECT_EQ(textForm(prepared->value(QStringLiteral("slots")).value_or(QVariant())),
-              "[{slotIndex: 0, status: streaming, cameraType: bralix, cameraId: 127.0.0.2}, "
-              "{slotIndex: 1, status: ready, cameraType: local, cameraId: /dev/video0}, "
-              "{slotIndex: 2, status: ready, cameraType: local, cameraId: /dev/video2}]");
+              "[{cameraId: 127.0.0.2, cameraType: bralix, slotIndex: 0, status: streaming}, "
+              "{cameraId: /dev/video0, cameraType: local, slotIndex: 1, status: ready}, "
+              "{cameraId: /dev/video2, cameraType: local, slotIndex: 2, status: ready}]");
     EXPECT_TRUE(rig.log.filter("bralix").isEmpty()) << rig.log.join(", ").toStdString();
     EXPECT_FALSE(rig.log.contains("acquire(/dev/video2,64x48)"));
     EXPECT_EQ(rig.events.texts.filter("started"), QStringList{"started 1"});

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include <QLocale>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace zv {
 
@@ -58,6 +61,20 @@ QString textForm(const QVariant& v) {
         case QMetaType::Double:
         case QMetaType::Float:
             return textForm(v.toDouble());
+        // A list or map in a log entry's data reads as its items; QVariant's own text of one is empty.
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList: {
+            QStringList items;
+            for (const QVariant& item : v.toList()) items << textForm(item);
+            return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+        }
+        case QMetaType::QVariantMap: {
+            QStringList pairs;
+            const QVariantMap map = v.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it)
+                pairs << it.key() + QStringLiteral(": ") + textForm(it.value());
+            return QLatin1Char('{') + pairs.join(QStringLiteral(", ")) + QLatin1Char('}');
+        }
         default:
             return v.toString();
     }

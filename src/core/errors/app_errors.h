@@ -107,7 +107,7 @@ QString errorText(const std::exception_ptr& e);
 // Text forms of values as user texts show them.
 QString textForm(double v);           // "1188.0", "0.5"
 QString textForm(bool v);             // "true" / "false"
-QString textForm(const QVariant& v);  // absent/invalid is "null"
+QString textForm(const QVariant& v);  // absent/invalid is "null"; lists "[1, 2]", maps "{a: 1}"
 inline QString nullText() { return QStringLiteral("null"); }
 
 }  // namespace zv

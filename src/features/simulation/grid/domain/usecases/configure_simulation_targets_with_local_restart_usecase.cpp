@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include <QList>
+#include <QVariantList>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -12,7 +12,6 @@
 #include "features/simulation/grid/domain/usecases/configure_simulation_slot_usecase.h"
 #include "features/simulation/grid/domain/usecases/stop_all_simulation_slots_usecase.h"
 #include "features/simulation/grid/domain/usecases/stream_all_simulation_slots_usecase.h"
-#include "features/simulation/grid/domain/utils/simulation_log_text.h"
 
 namespace zv {
 
@@ -93,7 +92,7 @@ QCoro::Task<> ConfigureSimulationTargetsWithLocalRestartUseCase::recoverStoppedL
     SimulationSlotList slotList, QSet<int> stopped) {
     if (stopped.isEmpty()) co_return;
     SimulationSlotList toRestart;
-    QList<int> indexes;
+    QVariantList indexes;
     for (const auto& slot : slotList) {
         if (!slot || !stopped.contains(slot->slotIndex()) || !slot->camera() ||
             slot->camera()->cameraType() != CameraType::local) {
@@ -104,7 +103,7 @@ QCoro::Task<> ConfigureSimulationTargetsWithLocalRestartUseCase::recoverStoppedL
     }
     if (toRestart.isEmpty()) co_return;
     devLogWarning(QStringLiteral("Recovering local simulation streams after restart configuration failed"),
-                  kLocalRestartTag, LogData{{QStringLiteral("slotIndexes"), simulationLogIndexes(indexes)}});
+                  kLocalRestartTag, LogData{{QStringLiteral("slotIndexes"), indexes}});
     try {
         auto streaming = streamAll_(toRestart);
         co_await std::move(streaming);

@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include "core/utils/app_logger.h"
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
@@ -13,7 +14,6 @@
 #include "features/simulation/grid/domain/usecases/start_simulation_slot_stream_usecase.h"
 #include "features/simulation/grid/domain/usecases/stop_simulation_slot_stream_usecase.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
-#include "features/simulation/grid/domain/utils/simulation_log_text.h"
 
 namespace zv {
 
@@ -64,20 +64,20 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
 
     std::vector<ConfiguredSlot> localSlots;
     std::vector<std::pair<ConfiguredSlot, bool>> bralixPlans;  // slot, restart
-    QStringList described;
+    QVariantList described;
     bool anyLocalStreaming = false;
     bool anyLocalPending = false;
     for (const auto& entity : slotList) {
         auto configured = std::dynamic_pointer_cast<const ConfiguredSimulationSlot>(entity);
         if (!configured) continue;
         const bool bralix = isBralixSlot(*configured);
-        described.append(simulationLogRecord(
-            {{QStringLiteral("slotIndex"), QString::number(configured->slotIndex())},
-             {QStringLiteral("status"),
-              configured->isStreaming() ? QStringLiteral("streaming") : QStringLiteral("ready")},
-             {QStringLiteral("cameraType"), bralix ? QStringLiteral("bralix") : QStringLiteral("local")},
-             {QStringLiteral("cameraId"),
-              configured->camera() ? simulationCameraId(*configured->camera()) : QString()}}));
+        described.append(QVariantMap{
+            {QStringLiteral("slotIndex"), configured->slotIndex()},
+            {QStringLiteral("status"),
+             configured->isStreaming() ? QStringLiteral("streaming") : QStringLiteral("ready")},
+            {QStringLiteral("cameraType"), bralix ? QStringLiteral("bralix") : QStringLiteral("local")},
+            {QStringLiteral("cameraId"),
+             configured->camera() ? simulationCameraId(*configured->camera()) : QString()}});
         if (bralix) {
             const bool restart =
                 configured->isStreaming() && (hasPendingFormatChange(configured->slotIndex()) ||
@@ -92,7 +92,7 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
     // Local streams restart together: one local slot's format change restarts every streaming one.
     const bool localRestart = anyLocalStreaming && anyLocalPending;
     devLogInfo(QStringLiteral("Prepared configured simulation slots"), kStreamAllTag,
-               LogData{{QStringLiteral("slots"), simulationLogList(described)}});
+               LogData{{QStringLiteral("slots"), described}});
 
     // A lost local stream restarts on its own; the others keep streaming.
     auto restartsLocal = [&](const ConfiguredSimulationSlot& slot) {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include <QList>
 #include <QPointer>
+#include <QVariantList>
 
 #include "core/async/async.h"
 #include "core/async/clock.h"
@@ -22,7 +22,6 @@
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
 #include "features/simulation/grid/domain/services/simulation_slot_snapshot_service.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
-#include "features/simulation/grid/domain/utils/simulation_log_text.h"
 #include "features/simulation/grid/presentation/utils/simulation_slot_failure_text.h"
 
 namespace zv {
@@ -363,9 +362,8 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
     c_.eventBus.publish(std::make_shared<SimulationLayoutChangedEvent>(layout));
 
     if (restarts.isEmpty()) co_return;
-    QList<int> moved;
-    for (const auto& slot : restarts) moved.append(slot->slotIndex());
-    const QString indexes = simulationLogIndexes(moved);
+    QVariantList indexes;
+    for (const auto& slot : restarts) indexes.append(slot->slotIndex());
     // The window's close stops every slot next: starting them first would only hold it up.
     if (closing_) {
         devLogInfo(QStringLiteral("Not restarting the moved simulation slots: the window is closing"), kTag,
