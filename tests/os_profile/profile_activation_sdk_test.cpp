@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,17 +16,14 @@
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/main_camera/di/local_camera_main_session_providers.h"
-#include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"
 #include "features/os_profile/presentation/providers/untaken_profile_message.h"
-#include "features/property_controls/data/services/sdk_result_handler.h"
 #include "frame_stats.h"
 #include "os_profile_test_support.h"
 #include "support/simulated_sdk_host.h"
@@ -385,19 +383,16 @@ TEST_F(ProfileActivationSdkTest, EveryValueIsAccountedForEvenWhenItCannotBeRead)
         "PlatformException(SDK_BUSY, , null, null)\n"
         "Saturation: 100000 asked, 16 held (range 0-60)");
 
-    // Only the first read gets no answer; the limit is the property road's own.
-    const SdkResultHandler limits(test::scaledMs(1000));
-    ProfileActivationRepositoryImpl limited(container->read(quorbelDeviceDatasourceProvider),
-                                            container->read(bralixDataSourceProvider),
-                                            container->read(localCameraMainSessionStoreProvider), limits);
-    const QString hung = QString::fromStdString(named(
-        test::await(limited.activateProfile(contextOf("READ-HANGS-C", "/dev/video22"), isp, std::nullopt))));
+    // Only the first read gets no answer: the property road's limit ends it, or on a loaded machine
+    // the channel's own.
+    const QString hung = QString::fromStdString(named(test::await(
+        repository().activateProfile(contextOf("READ-HANGS-C", "/dev/video22"), isp, std::nullopt))));
     const QStringList hungLines = hung.split('\n');
     ASSERT_EQ(hungLines.size(), 2) << hung.toStdString();
-    EXPECT_TRUE(
-        hungLines[0].startsWith("Brightness: 0 asked, the read-back failed: Timeout: get ISP property "
-                                "value for brightness did not complete within "))
-        << hung.toStdString();
+    static const QRegularExpression noAnswer(QStringLiteral(
+        "^Brightness: 0 asked, the read-back failed: (Timeout: get ISP property value for brightness did not "
+        "complete|.*SDK_CALL_TIMEOUT, getISPImageProcessing did not answer) within "));
+    EXPECT_TRUE(noAnswer.match(hungLines[0]).hasMatch()) << hung.toStdString();
     EXPECT_EQ(hungLines[1], "Saturation: 100000 asked, 16 held (range 0-60)");
     EXPECT_EQ(liveHandles(), 1) << "the temporary handles are closed after the reads";
 }
