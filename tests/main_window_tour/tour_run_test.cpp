@@ -783,6 +783,46 @@ TEST_F(TourRunTest, AFolderInTheFirmwareCacheIsNamedAndTheBuiltInSensorImageFlas
         log.contains(QStringLiteral("Firmware upgrade (sensor_upgrade) started with HZA-AR0144_2.0.0.bin")));
     EXPECT_FALSE(log.contains(QStringLiteral("MCU mismatch")));
     EXPECT_TRUE(QFileInfo(cached).isDir()) << "left as it is";
+// Profiles whose values the camera cannot hold, activated through the window: Pan between the USB
+// camera's steps, a UVC-mode profile on the MIPI camera that has no UVC controls. Each warns in the
+// window (the scene waits for its line) and once in the log, naming what the camera could not take.
+TEST_F(TourRunTest, ProfileValuesTheCameraCannotHoldAreNamedInTheWindowAndOnceInTheLog) {
+    for (const char* scene : {"profile-between-steps", "profile-uvc-on-mipi"}) {
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << scene << ": " << result.errors.toStdString();
+    }
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("activated on HZC-AR0234-C, but the camera did not take every value: "
+                                       "Pan: 3599 asked, 0 held (step 3600)\n")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "Profile \"UVC on MIPI\" activated on AP1302-AR0830-C, but the camera did "
+                  "not take every value: Brightness: 0 asked, the camera has no such control; ")),
+              1)
+        << log.toStdString();
+}
+
+// A grid slot's profile for a camera without image controls: the amber snack bar names the slot and
+// each value (the scene waits for it), and the log has one warning line beside the activation's.
+TEST_F(TourRunTest, AGridSlotsProfileForACameraWithoutControlsWarnsInTheWindowAndOnceInTheLog) {
+    QFile rig(QStringLiteral(ZV_SIMULATION_GRID_SCENARIO));
+    ASSERT_TRUE(rig.open(QIODevice::ReadOnly));
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("simulation-profile-no-controls"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QString::fromUtf8(rig.readAll()));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("Activated profile \"GridFar\" on HZA-AR0144-C-52716")), 1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "Profile \"GridFar\" activated on HZA-AR0144-C-52716, but the camera did not "
+                  "take every value: ")),
+              1)
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("; Saturation: 100000 asked, the camera has no such control; ")));
 }
 
 TEST_F(TourRunTest, ListsTheScenes) {

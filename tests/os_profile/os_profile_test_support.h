@@ -32,7 +32,16 @@ namespace zv {
 
 // Failures name the property and the values instead of the record's bytes.
 inline void PrintTo(const UntakenProfileProperty& p, std::ostream* os) {
-    *os << p.id.toString().toStdString() << ": " << p.asked << " asked, " << p.held << " held";
+    *os << p.id.toString().toStdString() << ": " << p.asked << " asked, ";
+    if (p.kind == UntakenProfileProperty::Kind::noSuchControl) {
+        *os << "no such control";
+        return;
+    }
+    if (p.kind == UntakenProfileProperty::Kind::readBackFailed) {
+        *os << "read-back failed: " << p.failure.toStdString();
+        return;
+    }
+    *os << p.held << " held";
     if (p.range)
         *os << " (range " << p.range->min << ".." << p.range->max << " step " << p.range->step << ")";
 }

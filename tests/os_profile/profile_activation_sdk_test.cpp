@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "frame_stats.h"
 #include "os_profile_test_support.h"
 #include "support/simulated_sdk_host.h"
@@ -58,6 +60,13 @@ QByteArray activationScenario() {
         camera("OSP-BIG-C", "/dev/video14", R"(, "ospProfileConfig": ")" + big.replace("\"", "\\\"") + "\""),
         camera("OSP-NO-WIDTH-C", "/dev/video16", R"(, "ospProfileConfig": ")" + noWidth + "\""),
         camera("OSP-LIST-C", "/dev/video18", R"(, "ospProfileConfig": "[1, 2]")"),
+        camera("READ-FAILS-C", "/dev/video20",
+               R"(, "faults": {"getISPImageProcessing": {"error": "SDK_BUSY", "times": 1}})"),
+        camera("READ-HANGS-C", "/dev/video22",
+               R"(, "faults": {"getISPImageProcessing": {"hang": true, "times": 1}})"),
+        // As a MIPI camera: image settings, but no UVC controls.
+        R"({"name": "NO-UVC-C", "devicePath": "/dev/video24", "interface": "MIPI_CSI2", "isp": "standard",
+            "formats": [{"width": 64, "height": 48, "framerate": 30, "format": "YUY2"}]})",
     };
     QByteArray json = R"({"timing": {"openMs": 1}, "cameras": [)";
     for (qsizetype i = 0; i < cameras.size(); ++i) json += (i ? "," : "") + cameras[i];
@@ -84,6 +93,13 @@ CompleteProfile dayProfile() {
     p.cameraProfile = {64, 48, 30, QStringLiteral("YUY2")};
     p.ispSettings.brightness = 3;
     return p;
+}
+
+// How the panel names each value the camera did not take, one a line.
+std::string named(const UntakenProfileProperties& untaken) {
+    QStringList lines;
+    for (const UntakenProfileProperty& p : untaken) lines << UntakenProfileMessage::describe(p);
+    return lines.join('\n').toStdString();
 }
 
 // An activation whose outcome counts only as success or failure.
@@ -321,6 +337,64 @@ TEST_F(ProfileActivationSdkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHold
                   std::make_shared<const DiscoveredLocalCamera>("MAIN-CAM-C", "/dev/video0"), outOfRange,
                   ProfileLocalSessionContext::fromLocalCameraSession(session))),
               untaken);
+}
+
+// Every value the profile sets by hand is accounted for: a UVC value between the camera's steps is
+// named with the step, a control the camera lacks and a read that failed or got no answer in time
+// each say so, and the rest of the profile is still compared.
+TEST_F(ProfileActivationSdkTest, EveryValueIsAccountedForEvenWhenItCannotBeRead) {
+    auto contextOf = [](const char* name, const char* path) {
+        return std::make_shared<const ProfileCameraContext>(
+            localContext(QString::fromLatin1(name), QString::fromLatin1(path)));
+    };
+    auto main = contextOf("MAIN-CAM-C", "/dev/video0");
+    CompleteProfile base = test::await(repository().loadOspProfile(main, std::nullopt));
+    base.profileName = QStringLiteral("Imported");
+
+    CompleteProfile uvc = base;
+    uvc.controlMode = ControlMode::uvc;
+    uvc.uvcSettings.pan = 3599;
+    uvc.uvcSettings.tilt = -7200;
+    EXPECT_EQ(named(test::await(repository().activateProfile(main, uvc, std::nullopt))),
+              "Pan: 3599 asked, 0 held (step 3600)")
+        << "a value on a step is held exactly, one between two steps is not held";
+
+    // The camera's UVC auto exposure and auto white balance leave out what they control.
+    EXPECT_EQ(named(test::await(
+                  repository().activateProfile(contextOf("NO-UVC-C", "/dev/video24"), uvc, std::nullopt))),
+              "Brightness: 0 asked, the camera has no such control\n"
+              "Contrast: 32 asked, the camera has no such control\n"
+              "Saturation: 56 asked, the camera has no such control\n"
+              "Sharpness: 3 asked, the camera has no such control\n"
+              "White Balance Mode: 1 asked, the camera has no such control\n"
+              "Exposure Mode: 1 asked, the camera has no such control\n"
+              "Gamma: 100 asked, the camera has no such control\n"
+              "Backlight: 1 asked, the camera has no such control\n"
+              "Pan: 3599 asked, the camera has no such control\n"
+              "Tilt: -7200 asked, the camera has no such control\n"
+              "Zoom: 100 asked, the camera has no such control");
+
+    CompleteProfile isp = base;
+    isp.ispSettings.saturation = 100000;
+    EXPECT_EQ(
+        named(test::await(
+            repository().activateProfile(contextOf("READ-FAILS-C", "/dev/video20"), isp, std::nullopt))),
+        "Brightness: 0 asked, the read-back failed: Error during get ISP property value for brightness: "
+        "PlatformException(SDK_BUSY, , null, null)\n"
+        "Saturation: 100000 asked, 16 held (range 0-60)");
+
+    // Only the first read gets no answer: the property road's limit ends it, or on a loaded machine
+    // the channel's own.
+    const QString hung = QString::fromStdString(named(test::await(
+        repository().activateProfile(contextOf("READ-HANGS-C", "/dev/video22"), isp, std::nullopt))));
+    const QStringList hungLines = hung.split('\n');
+    ASSERT_EQ(hungLines.size(), 2) << hung.toStdString();
+    static const QRegularExpression noAnswer(QStringLiteral(
+        "^Brightness: 0 asked, the read-back failed: (Timeout: get ISP property value for brightness did not "
+        "complete|.*SDK_CALL_TIMEOUT, getISPImageProcessing did not answer) within "));
+    EXPECT_TRUE(noAnswer.match(hungLines[0]).hasMatch()) << hung.toStdString();
+    EXPECT_EQ(hungLines[1], "Saturation: 100000 asked, 16 held (range 0-60)");
+    EXPECT_EQ(liveHandles(), 1) << "the temporary handles are closed after the reads";
 }
 
 TEST_F(ProfileActivationSdkTest, OnSensorProfileKeepsWhatTheCameraRanWhenSaved) {

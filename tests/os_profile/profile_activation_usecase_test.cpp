@@ -22,6 +22,7 @@
 #include "features/os_profile/domain/repositories/profile_repository.h"
 #include "features/os_profile/domain/services/profile_activation_effects.h"
 #include "features/os_profile/domain/usecases/activate_profile_usecase.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "features/property_controls/data/services/sdk_result_handler.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/domain/events/property_events.h"
@@ -138,11 +139,12 @@ TEST_F(ProfileActivationUseCaseTest, AppliesFormatThenProfileThenRereadsAndAnnou
     EXPECT_FALSE(result->previewRestarted);
     EXPECT_EQ(result->untakenProperties, untaken) << "what the camera did not take travels with the result";
 
-    // A network camera never gets the eHDR properties; all reads are in flight together.
+    // A network camera never gets the eHDR properties; the reads go a few at a time, in order.
     EXPECT_EQ(properties->reads.size(), 21);
     EXPECT_FALSE(properties->reads.contains("IspPropertyId.ehdrMode@isp"));
-    EXPECT_TRUE(properties->reads.contains("IspPropertyId.jpegQuality@isp"));
-    EXPECT_EQ(properties->maxInFlight, 21);
+    EXPECT_EQ(properties->reads.first(), "IspPropertyId.brightness@isp");
+    EXPECT_EQ(properties->reads.last(), "IspPropertyId.jpegQuality@isp");
+    EXPECT_EQ(properties->maxInFlight, 4);
     test::settle();
     const auto changed = propertyEvents.of<PropertyValueChangedEvent>();
     ASSERT_EQ(changed.size(), 20u);
@@ -288,6 +290,66 @@ TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
     EXPECT_EQ(gateway.calls, (QStringList{"load", "activate", "close", "release 9"}));
 }
 
+// A camera that answers each read a moment later and counts how many wait at once.
+class SlowReadsGateway final : public test::GatewayStub {
+public:
+    QStringList reads;
+    int inFlight = 0;
+    int maxInFlight = 0;
+
+    QCoro::Task<QStringList> discoverDevices() override { co_return QStringList{"CAM (/dev/video3)"}; }
+    QCoro::Task<ZnCameraHandle> initDevice(int) override { co_return ZnCameraHandle{9}; }
+    QCoro::Task<> openCamera(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> loadProfileConfig(ZnCameraHandle, QString) override { co_return; }
+    QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> closeCamera(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> releaseHandle(ZnCameraHandle) override { co_return; }
+    QCoro::Task<QMap<QString, int>> getIspProperty(ZnCameraHandle, ZnIspImageProperties p) override {
+        reads << QString::number(static_cast<int>(p));
+        auto answer = answerLater({{"value", 0}, {"flag", 0}});
+        co_return co_await std::move(answer);
+    }
+    QCoro::Task<QMap<QString, int>> getIspPropertyRange(ZnCameraHandle, ZnIspImageProperties) override {
+        auto answer = answerLater({{"min", -100000}, {"max", 100000}, {"step", 1}, {"default", 0}});
+        co_return co_await std::move(answer);
+    }
+
+private:
+    QCoro::Task<QMap<QString, int>> answerLater(QMap<QString, int> answer) {
+        ++inFlight;
+        maxInFlight = std::max(maxInFlight, inFlight);
+        auto pause = delay(2);
+        co_await std::move(pause);
+        --inFlight;
+        co_return answer;
+    }
+};
+
+// The read-back asks the camera a few properties at a time, in the profile's order, and still
+// compares every one of them.
+TEST(ProfileActivationRepositoryTest, ReadsBackAFewValuesAtATimeInOrder) {
+    SlowReadsGateway gateway;
+    HttpClient client;
+    BralixRemoteDataSourceImpl bralix{client};
+    LocalCameraMainSessionStore sessions;
+    const SdkResultHandler limits;
+    ProfileActivationRepositoryImpl repository(gateway, bralix, sessions, limits);
+    auto camera =
+        std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
+    CompleteProfile profile = networkProfile("Day", {});
+    profile.ispSettings.exposureMode = 0;
+    profile.ispSettings.whiteBalanceMode = 0;
+    const UntakenProfileProperties untaken =
+        test::await(repository.activateProfile(camera, profile, std::nullopt));
+    // The profile's order (brightness, contrast, saturation, sharpness, white balance ...) by the
+    // SDK's numbers, without the eHDR values.
+    EXPECT_EQ(gateway.reads.join(' '), "0 1 2 11 3 4 5 6 7 8 9 10 12 13 14 15 16 17 18 19 20");
+    EXPECT_EQ(gateway.maxInFlight, 4);
+    ASSERT_EQ(untaken.size(), 2u) << "the profile's brightness and contrast, where the camera holds 0";
+    EXPECT_EQ(untaken[0].id, PropertyIdentifier(IspPropertyId::brightness));
+    EXPECT_EQ(untaken[1].id, PropertyIdentifier(IspPropertyId::contrast));
+}
+
 // The network road end to end: a streaming camera is stopped, given the format, restarted, sent
 // the profile and told to apply it; the re-read shows the values the camera took.
 TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
@@ -424,6 +486,42 @@ TEST(ProfileActivationNetworkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHo
         .ip = camera->address(), .deviceName = QStringLiteral("bralix-01"), .port = camera->httpPort()});
     EXPECT_EQ(test::await(repository.activateProfile(record, outOfRange, std::nullopt)),
               (UntakenProfileProperties{{I::saturation, 100000, 50, PropertyRange{0, 100, 1, 50}}}));
+}
+
+// On the network road too every value is accounted for: a setting the camera does not support is a
+// control it lacks, a read it refuses is named with its reason, a value between its steps with the
+// step.
+TEST(ProfileActivationNetworkTest, EveryValueIsAccountedForEvenWhenItCannotBeRead) {
+    test::BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
+    ProviderContainer container;
+    container.overrideWith(quorbelDeviceDatasourceProvider,
+                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+    ProfileActivationRepository& repository = container.read(profileActivationRepositoryProvider);
+    auto context = std::make_shared<const ProfileCameraContext>(
+        networkContext(camera->address(), camera->httpPort(), false));
+    CompleteProfile asked = test::await(repository.loadOspProfile(context, std::nullopt));
+    asked.ispSettings.saturation = 40;
+    asked.ispSettings.whiteBalanceMode = 0;
+    asked.ispSettings.whiteBalanceTemperature = 6025;
+    camera->state().setting("saturation")->supported = false;
+    bralixsim::HttpFault refused;
+    refused.status = 503;
+    refused.times = 1;
+    camera->setFault("GET /image/settings/{name}", refused);
+
+    QStringList named;
+    for (const UntakenProfileProperty& p :
+         test::await(repository.activateProfile(context, asked, std::nullopt)))
+        named << UntakenProfileMessage::describe(p);
+    ASSERT_EQ(named.size(), 3) << named.join('\n').toStdString();
+    EXPECT_TRUE(
+        named[0].startsWith("Brightness: 0 asked, the read-back failed: HttpException [bad response]: "
+                            "HTTP 503 for http://"))
+        << named[0].toStdString();
+    EXPECT_EQ(named[1], "Saturation: 40 asked, the camera has no such control");
+    EXPECT_EQ(named[2], "CCT: 6025 asked, 5000 held (step 50)");
 }
 
 // A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before

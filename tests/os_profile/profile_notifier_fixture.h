@@ -6,6 +6,7 @@
 
 #include "core/di/core_providers.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"

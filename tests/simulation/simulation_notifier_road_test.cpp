@@ -30,6 +30,7 @@
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "features/os_profile/di/profile_providers.h"
 #include "features/simulation/di/simulation_providers.h"
 #include "features/simulation/grid/di/simulation_grid_providers.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
@@ -38,6 +39,7 @@
 #include "framepost/framepost.h"
 #include "simulation_assign_fakes.h"
 #include "support/bralix_camera_rig.h"
+#include "support/log_capture.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -279,6 +281,44 @@ TEST_F(SimulationNotifierRoadTest, ALayoutChangeKeepsTheMovedSlotsStreamingUnder
     test::await(grid().shutDown());
     EXPECT_EQ(handles().streamingCameras, 0);
     EXPECT_EQ(handles().openCameras, 0);
+}
+
+// A slot's profile asks values of a camera that has no image controls at all: its start warns,
+// naming the slot and each value the profile sets by hand as a control the camera lacks, and the log
+// has one warning line beside the activation's.
+TEST_F(SimulationNotifierRoadTest, AProfileTheSlotsCameraHasNoControlsForWarnsNamingEachValue) {
+    ASSERT_NO_FATAL_FAILURE(startCameras());
+    const SimulationCamera camera = localCamera(0);
+    CompleteProfile far;
+    far.profileName = QStringLiteral("GridFar");
+    far.productName = QStringLiteral("HZA-AR0144-C");
+    far.profileVersion = QStringLiteral("2");
+    far.generateDate = QStringLiteral("2026-01-01T00:00:00.000");
+    far.controlMode = ControlMode::isp;
+    far.cameraProfile = {1280, 720, 30, QStringLiteral("YUY2")};
+    far.ispSettings.saturation = 100000;
+    far.ispSettings.exposureMode = 1;
+    far.ispSettings.whiteBalanceMode = 1;
+    test::await(container.read(profileRepositoryProvider)
+                    .saveProfileCollection({QStringLiteral("HZA-AR0144-C-52716"), {far}, 0}));
+    test::await(grid().configureSlot(camera, SimulationConfigType::profile, 0, 0, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return !grid().state().slotList().at(0)->isEmpty(); }))
+        << grid().state().error().value_or("").toStdString();
+
+    test::LogCapture logs;
+    test::await(grid().streamAll());
+    ASSERT_TRUE(test::waitUntil([&] { return streamingSlots() == 1 && grid().state().warning(); }, 15000))
+        << grid().state().error().value_or("").toStdString();
+    const QStringList lines = grid().state().warning()->split('\n');
+    EXPECT_EQ(lines.value(0),
+              "Slot 1: profile \"GridFar\" activated, but the camera did not take every value:");
+    // Every image value but those the profile's auto exposure and auto white balance control.
+    EXPECT_EQ(lines.size(), 1 + 18) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Saturation: 100000 asked, the camera has no such control"));
+    for (const QString& line : lines.mid(1))
+        EXPECT_TRUE(line.endsWith(" asked, the camera has no such control")) << line.toStdString();
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Profile \"GridFar\" activated on ")).size(), 1u);
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Activated profile \"GridFar\" on ")).size(), 1u);
 }
 
 TEST_F(SimulationNotifierRoadTest, ACameraLeavingDiscoveryIsClearedOnceAndGivesItsHandleBack) {

@@ -276,7 +276,7 @@ TEST_F(SimulationNotifierTest, AStartedSlotWhoseCameraDidNotTakeItsWholeProfileW
     bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(ready.toStreaming(), untaken));
     settle();
     const QString lines = QStringLiteral(
-        "Saturation: 100000 asked, 16 held (range 0-60)\nCCT: 7050 asked, 5000 held (range 2300-7500)");
+        "Saturation: 100000 asked, 16 held (range 0-60)\nCCT: 7050 asked, 5000 held (step 100)");
     EXPECT_EQ(notifier->state().warning(),
               "Slot 3: profile \"Road\" activated, but the camera did not take every value:\n" + lines);
     EXPECT_EQ(notifier->state().slotList().at(2)->status(), SimulationSlotStatus::streaming);

@@ -43,6 +43,37 @@ QList<Scene> profileScenes() {
              "click:workspace-panel-toggle:cameraFormat;scroll:propertyControl[Contrast]>propertyLabel;wait:"
              "1000;"
              "shot:other-ranges-controls")},
+        {QStringLiteral("profile-between-steps"),
+         QStringLiteral(
+             "A UVC profile for the streaming USB camera whose Pan, 3599, lies between two of the "
+             "camera's steps of 3600, imported and activated: the amber warning names Pan with what the "
+             "camera holds and its step; every other value is held exactly"),
+         QStringLiteral(
+             "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
+             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
+             "until:fpsDisplayText=FPS: ;fixture:tour-pan-between-steps-profile.json;"
+             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
+             "until:filePickerList;pick:filePickerList=tour-pan-between-steps-profile.json;"
+             "click:filePickerActionButton;until:snackbar-text=Profile \"Pan between steps\" imported "
+             "successfully;"
+             "tab:Settings;wait:800;click:osProfileActivateButton;"
+             "until:snackbar-text=Profile activated, but the camera did not take every value:;"
+             "until:snackbar-text=Pan: 3599 asked, 0 held (step 3600);shot:between-steps-warning")},
+        {QStringLiteral("profile-uvc-on-mipi"),
+         QStringLiteral(
+             "A UVC-mode profile imported for the streaming MIPI camera, which has image settings but no "
+             "UVC controls, and activated: the amber warning names each value the profile sets by hand as "
+             "a control the camera lacks, every line readable"),
+         QStringLiteral(
+             "tab:Settings;select:/dev/video2;until:camera-preview-play-stop=Play;"
+             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
+             "until:fpsDisplayText=FPS: ;fixture:tour-uvc-on-mipi-profile.json;"
+             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
+             "until:filePickerList;pick:filePickerList=tour-uvc-on-mipi-profile.json;"
+             "click:filePickerActionButton;until:snackbar-text=Profile \"UVC on MIPI\" imported successfully;"
+             "tab:Settings;wait:800;click:osProfileActivateButton;"
+             "until:snackbar-text=Profile activated, but the camera did not take every value:;"
+             "until:snackbar-text=Pan: 3599 asked, the camera has no such control;shot:uvc-on-mipi-warning")},
     };
 }
 

@@ -172,6 +172,29 @@ QList<Scene> simulationScenes() {
              "click:simulationLayoutButton_simulation4;wait:2500;shot:simulation-faults-2x2;"
              "quit")},
         simulationTwoByTwoHoldScene(),
+        {QStringLiteral("simulation-profile-no-controls"),
+         QStringLiteral(
+             "a slot's profile asking values of a camera without image controls (run with "
+             "ZANTRISDK_SIM_CONFIG=.../simulation-grid.json): the profile \"GridFar\" (Saturation 100000) "
+             "imported for HZA-AR0144-C-52716, chosen for slot 1 and streamed with Stream All: an amber "
+             "snack bar names the slot and each value as a control the camera lacks; the slot streams"),
+         QStringLiteral(
+             "tab:Settings;select:/dev/video0;fixture:tour-grid-far-profile.json;"
+             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
+             "until:filePickerList;pick:filePickerList=tour-grid-far-profile.json;"
+             "click:filePickerActionButton;until:snackbar-text=Profile \"GridFar\" imported successfully;"
+             "tab:Simulation;until:simulationEmptySlotButton_7;wait:500;"
+             "click:simulationEmptySlotButton_0;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;until:themedDropdownItem_0=HZA-AR0144-C-52716;"
+             "click:themedDropdownItem_0;wait:1500;click:availableCamerasConfigRadio_profile;"
+             "click:availableCamerasProfileDropdown;until:themedDropdownItem_0=GridFar;"
+             "click:themedDropdownItem_0;wait:300;shot:simulation-profile-chosen;"
+             "click:availableCamerasConfirmButton;until:simulationSlotClearButton_0;wait:300;"
+             "click:simulationStreamAllButton;until:simulationSlotTexture_0;"
+             "until:snackbar-text=Slot 1: profile \"GridFar\" activated, but the camera did not take every "
+             "value:;until:snackbar-text=Saturation: 100000 asked, the camera has no such control;wait:500;"
+             "shot:simulation-profile-no-controls-warning;"
+             "quit")},
     };
 }
 

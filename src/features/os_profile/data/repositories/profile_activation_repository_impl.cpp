@@ -23,10 +23,12 @@
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/os_profile/data/dto/profile_dto.h"
 #include "features/os_profile/domain/entities/profile_property_ids.h"
+#include "features/os_profile/domain/services/profile_read_window.h"
 #include "features/property_controls/data/datasources/isp_property_data_source_impl.h"
 #include "features/property_controls/data/datasources/uvc_property_data_source_impl.h"
 #include "features/property_controls/data/mappers/bralix_property_mapper.h"
 #include "features/property_controls/data/services/sdk_result_handler.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 
 namespace zv {
 
@@ -36,8 +38,7 @@ using Json = nlohmann::ordered_json;
 // What an operation does with a local camera's handle, and what it gives.
 template <class T>
 using HandleAction = std::function<QCoro::Task<T>(ZnCameraHandle)>;
-using PropertyReader =
-    std::function<QCoro::Task<std::optional<ProfilePropertyReading>>(ProfilePropertyRequest)>;
+using PropertyReader = std::function<QCoro::Task<ProfilePropertyReadBack>(ProfilePropertyRequest)>;
 
 const QString& activationTag() { return ProfileActivationRepositoryImpl::kLogTag; }
 
@@ -185,24 +186,40 @@ void validateLocalProfileCompatibility(const ProfileCameraContext& context, cons
                                   wanted.pixelFormat));
 }
 
-// What a local camera holds of one property; nothing when it cannot be read (the camera lacks it).
-// A range that cannot be read leaves the value to be compared on its own.
-QCoro::Task<std::optional<ProfilePropertyReading>> readLocalProperty(QuorbelDeviceDatasource* gateway,
-                                                                     const SdkResultHandler* limits,
-                                                                     ZnCameraHandle handle,
-                                                                     ProfilePropertyRequest request) {
+// Why a property could not be read back, as the user reads it.
+QString readBackFailureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PropertyControlException& e) {
+        return e.reason();
+    } catch (...) {
+        return errorText(failure);
+    }
+}
+
+// What a local camera holds of one property. A range that cannot be read leaves the value to be
+// compared on its own.
+QCoro::Task<ProfilePropertyReadBack> readLocalProperty(QuorbelDeviceDatasource* gateway,
+                                                       const SdkResultHandler* limits, ZnCameraHandle handle,
+                                                       ProfilePropertyRequest request) {
     IspPropertyDataSourceImpl isp(*gateway, *limits);
     UvcPropertyDataSourceImpl uvc(*gateway, *limits);
     std::optional<ProfilePropertyReading> reading;
+    bool missing = false;
+    std::exception_ptr failure;
     try {
         auto read = request.id.isIsp() ? isp.getPropertyValue(handle, request.id.isp())
                                        : uvc.getPropertyValue(handle, request.id.uvc());
         const SdkPropertyValueDto value = co_await std::move(read);
         reading = ProfilePropertyReading{value.value, propertyModeFromFlag(value.modeFlag)};
+    } catch (const PropertyUnsupportedException&) {
+        missing = true;
     } catch (...) {
-        reading.reset();
+        failure = std::current_exception();
     }
-    if (!reading || request.isModeFlag) co_return reading;
+    if (missing) co_return ProfilePropertyReadBack::missingControl();
+    if (failure) co_return ProfilePropertyReadBack::failed(readBackFailureText(failure));
+    if (request.isModeFlag) co_return ProfilePropertyReadBack::read(*reading);
     try {
         auto read = request.id.isIsp() ? isp.getPropertyRange(handle, request.id.isp())
                                        : uvc.getPropertyRange(handle, request.id.uvc());
@@ -211,27 +228,27 @@ QCoro::Task<std::optional<ProfilePropertyReading>> readLocalProperty(QuorbelDevi
     } catch (...) {
         reading->range.reset();
     }
-    co_return reading;
+    co_return ProfilePropertyReadBack::read(*reading);
 }
 
-// The same for a network camera's image setting; one it reports as unsupported counts as unread.
-QCoro::Task<std::optional<ProfilePropertyReading>> readBralixProperty(BralixRemoteDataSource* bralix,
-                                                                      QString ipAddress, int port,
-                                                                      ProfilePropertyRequest request) {
+// The same for a network camera's image setting; one it reports as unsupported is a control it lacks.
+QCoro::Task<ProfilePropertyReadBack> readBralixProperty(BralixRemoteDataSource* bralix, QString ipAddress,
+                                                        int port, ProfilePropertyRequest request) {
     const QString setting = BralixPropertyMapper::toSettingName(request.id.isp());
     std::optional<ProfilePropertyReading> reading;
+    bool missing = false;
+    std::exception_ptr failure;
     try {
         auto read = bralix->getIspSetting(ipAddress, port, setting);
         const IspSettingDto value = co_await std::move(read);
-        if (value.supported) {
-            const bool automatic = value.isAuto.value_or(false);
-            reading =
-                ProfilePropertyReading{value.value, automatic ? PropertyMode::auto_ : PropertyMode::manual};
-        }
+        missing = !value.supported;
+        const bool automatic = value.isAuto.value_or(false);
+        reading = ProfilePropertyReading{value.value, automatic ? PropertyMode::auto_ : PropertyMode::manual};
     } catch (...) {
-        reading.reset();
+        failure = std::current_exception();
     }
-    if (!reading) co_return reading;
+    if (missing) co_return ProfilePropertyReadBack::missingControl();
+    if (failure) co_return ProfilePropertyReadBack::failed(readBackFailureText(failure));
     try {
         auto read = bralix->getIspSettingRange(ipAddress, port, setting);
         const IspSettingRangeDto range = co_await std::move(read);
@@ -242,23 +259,30 @@ QCoro::Task<std::optional<ProfilePropertyReading>> readBralixProperty(BralixRemo
     } catch (...) {
         reading->range.reset();
     }
-    co_return reading;
+    co_return ProfilePropertyReadBack::read(*reading);
 }
 
-// Reads every request back at once, then compares: what the camera holds decides, not what it
-// answered to the write, since a camera may refuse single values of a profile it accepted.
+// Each read's answer, in the place of its request; the readings outlive the reads that fill them.
+QCoro::Task<void> readBackInto(PropertyReader read, ProfilePropertyRequest request,
+                               std::shared_ptr<std::vector<ProfilePropertyReadBack>> readBacks,
+                               std::size_t index) {
+    auto reading = read(request);
+    ProfilePropertyReadBack answer = co_await std::move(reading);
+    (*readBacks)[index] = std::move(answer);
+}
+
+// Reads every request back, a few at a time, then compares: what the camera holds decides, not what
+// it answered to the write, since a camera may refuse single values of a profile it accepted.
 QCoro::Task<UntakenProfileProperties> readBackProfile(std::vector<ProfilePropertyRequest> requests,
                                                       PropertyReader read) {
-    std::vector<QCoro::Task<std::optional<ProfilePropertyReading>>> reads;
-    reads.reserve(requests.size());
-    for (const ProfilePropertyRequest& request : requests) reads.push_back(read(request));
-    std::vector<std::optional<ProfilePropertyReading>> readings;
-    readings.reserve(requests.size());
-    for (auto& pending : reads) {
-        std::optional<ProfilePropertyReading> reading = co_await std::move(pending);
-        readings.push_back(reading);
-    }
-    co_return findUntakenProfileProperties(requests, readings);
+    // Shared by the window's reads and this frame, which awaits them all.
+    auto readBacks = std::make_shared<std::vector<ProfilePropertyReadBack>>(requests.size());
+    ProfileReadWindow::Read readOne = [read, requests, readBacks](std::size_t index) {
+        return readBackInto(read, requests[index], readBacks, index);
+    };
+    auto window = ProfileReadWindow::run(requests.size(), std::move(readOne));
+    co_await std::move(window);
+    co_return findUntakenProfileProperties(requests, *readBacks);
 }
 
 QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway,

@@ -90,15 +90,6 @@ bool insideReportedRange(qint64 value, const std::optional<PropertyRange>& range
     return !range || (value >= range->min && value <= range->max);
 }
 
-// Equal on the property's own scale: a camera may round a value to its step.
-bool sameOnPropertyScale(qint64 asked, qint64 held, const std::optional<PropertyRange>& range) {
-    const quint64 step = range && range->step > 1 ? static_cast<quint64>(range->step) : 1;
-    // Unsigned, so that the distance between any two values is exact.
-    const quint64 distance = asked > held ? static_cast<quint64>(asked) - static_cast<quint64>(held)
-                                          : static_cast<quint64>(held) - static_cast<quint64>(asked);
-    return distance < step;
-}
-
 }  // namespace
 
 const std::vector<IspPropertyId>& profileIspPropertyIds() {
@@ -171,22 +162,30 @@ std::vector<ProfilePropertyRequest> profilePropertyRequests(const CompleteProfil
     return requests;
 }
 
-UntakenProfileProperties findUntakenProfileProperties(
-    const std::vector<ProfilePropertyRequest>& requests,
-    const std::vector<std::optional<ProfilePropertyReading>>& readings) {
+UntakenProfileProperties findUntakenProfileProperties(const std::vector<ProfilePropertyRequest>& requests,
+                                                      const std::vector<ProfilePropertyReadBack>& readBacks) {
     UntakenProfileProperties untaken;
-    for (std::size_t i = 0; i < requests.size() && i < readings.size(); ++i) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
         const ProfilePropertyRequest& request = requests[i];
-        const std::optional<ProfilePropertyReading>& reading = readings[i];
-        if (!reading) continue;
+        // A request the read-back gave no answer for is still accounted for.
+        const ProfilePropertyReadBack readBack =
+            i < readBacks.size() ? readBacks[i] : ProfilePropertyReadBack::failed(QStringLiteral("not read"));
+        if (!readBack.reading) {
+            untaken.push_back(
+                readBack.noSuchControl
+                    ? UntakenProfileProperty::noSuchControl(request.id, request.asked)
+                    : UntakenProfileProperty::readBackFailed(request.id, request.asked, readBack.failure));
+            continue;
+        }
+        const ProfilePropertyReading& reading = *readBack.reading;
         if (request.isModeFlag) {
-            const qint64 held = propertyModeFlag(reading->mode.value_or(PropertyMode::manual));
+            const qint64 held = propertyModeFlag(reading.mode.value_or(PropertyMode::manual));
             if (held != request.asked) untaken.push_back({request.id, request.asked, held, std::nullopt});
             continue;
         }
-        if (!sameOnPropertyScale(request.asked, reading->value, reading->range) ||
-            !insideReportedRange(request.asked, reading->range)) {
-            untaken.push_back({request.id, request.asked, reading->value, reading->range});
+        // Exactly: a camera that rounds a value to its step does not hold the value asked.
+        if (reading.value != request.asked || !insideReportedRange(request.asked, reading.range)) {
+            untaken.push_back({request.id, request.asked, reading.value, reading.range});
         }
     }
     return untaken;

@@ -41,12 +41,24 @@ struct ProfilePropertyReading {
     std::optional<PropertyRange> range{};
 };
 
-// The requests the camera did not take: it holds another value (farther from the asked one than the
-// property's step, by which a camera may round), or the asked value lies outside the range it
-// reports. readings[i] answers requests[i]; a request without a reading (it could
-// not be read back) is left out, since nothing is known of it.
-UntakenProfileProperties findUntakenProfileProperties(
-    const std::vector<ProfilePropertyRequest>& requests,
-    const std::vector<std::optional<ProfilePropertyReading>>& readings);
+// What the read-back learnt of one property: the camera's reading, or why there is none.
+struct ProfilePropertyReadBack {
+    std::optional<ProfilePropertyReading> reading{};
+    // Without a reading: the camera has no control for the property, else why the read failed.
+    bool noSuchControl = false;
+    QString failure{};
+
+    static ProfilePropertyReadBack read(ProfilePropertyReading reading) { return {reading, false, {}}; }
+    static ProfilePropertyReadBack missingControl() { return {std::nullopt, true, {}}; }
+    static ProfilePropertyReadBack failed(QString failure) {
+        return {std::nullopt, false, std::move(failure)};
+    }
+};
+
+// The requests the camera did not take, each accounted for: it holds another value than the one
+// asked (a value between the camera's steps never counts as held), or holds it outside the range it
+// reports, or it has no such control, or the read failed. readBacks[i] answers requests[i].
+UntakenProfileProperties findUntakenProfileProperties(const std::vector<ProfilePropertyRequest>& requests,
+                                                      const std::vector<ProfilePropertyReadBack>& readBacks);
 
 }  // namespace zv

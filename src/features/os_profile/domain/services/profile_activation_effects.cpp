@@ -8,6 +8,7 @@
 #include "core/events/event_bus.h"
 #include "core/utils/app_logger.h"
 #include "features/os_profile/domain/entities/profile_property_ids.h"
+#include "features/os_profile/domain/services/profile_read_window.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
@@ -74,12 +75,16 @@ QCoro::Task<void> ProfileActivationEffects::refreshProfileProperties(ProfileCame
     }
     const bool isp = context.controlMode == ControlMode::isp;
     const bool withEhdr = local && context.local()->supportsEhdr;
-    std::vector<QCoro::Task<void>> reads;
+    std::vector<PropertyIdentifier> ids;
     for (const PropertyIdentifier& id : isp ? refreshedIspIds() : refreshedUvcIds()) {
         if (id.isIsp() && isEHDRRelated(id.isp()) && !withEhdr) continue;
-        reads.push_back(refreshOne(&properties_, &bus_, target, id));
+        ids.push_back(id);
     }
-    for (auto& read : reads) co_await std::move(read);
+    ProfileReadWindow::Read read = [properties = &properties_, bus = &bus_, target, ids](std::size_t index) {
+        return refreshOne(properties, bus, target, ids[index]);
+    };
+    auto reads = ProfileReadWindow::run(ids.size(), std::move(read));
+    co_await std::move(reads);
 }
 
 }  // namespace zv

@@ -22,9 +22,9 @@ public:
     static ProfileCameraContext buildUpdatedContext(const ProfileCameraContext& context,
                                                     const CompleteProfile& profile);
 
-    // Reads every profile property of the context's control mode at once and announces each value
-    // (or its failure); a failed read never fails the refresh. Fails only for a local target
-    // without device path or session.
+    // Reads every profile property of the context's control mode, a few at a time, and announces
+    // each value (or its failure); a failed read never fails the refresh. Fails only for a local
+    // target without device path or session.
     QCoro::Task<void> refreshProfileProperties(ProfileCameraContext context);
 
 private:

@@ -60,7 +60,7 @@ public:
     };
 
     explicit ProfileImportNotifier(Dependencies dependencies)
-        : StateNotifier(ProfileImportViewModel{}), deps_(std::move(dependencies)) {}
+        : StateNotifier(ProfileImportViewModel{}), deps_(dependencies) {}
 
     // Never throws; a second call while one runs is ignored. The run stops quietly once context is
     // gone before the file choice.

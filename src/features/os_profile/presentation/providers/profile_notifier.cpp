@@ -33,8 +33,8 @@ QString profileStateOptionalText(const std::optional<QString>& text) {
 QString profileStateBoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 // The preview steps of an activation, run under the ownership the caller already holds.
-ActivateProfileUseCase::PreviewStep stopPreviewForFormatChange(ProviderContainer* container,
-                                                               MainCameraLifecycleOwnership ownership) {
+ActivateProfileUseCase::PreviewStep stopPreviewForFormatChange(
+    ProviderContainer* container, const MainCameraLifecycleOwnership& ownership) {
     return [container, ownership]() {
         auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->stopInTransactionOrThrow(ownership,
@@ -43,8 +43,8 @@ ActivateProfileUseCase::PreviewStep stopPreviewForFormatChange(ProviderContainer
     };
 }
 
-ActivateProfileUseCase::PreviewStep startPreviewAfterFormatChange(ProviderContainer* container,
-                                                                  MainCameraLifecycleOwnership ownership) {
+ActivateProfileUseCase::PreviewStep startPreviewAfterFormatChange(
+    ProviderContainer* container, const MainCameraLifecycleOwnership& ownership) {
     return [container, ownership]() {
         auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->startInTransactionOrThrow(ownership,
@@ -142,9 +142,10 @@ ProfileState ProfileNotifier::loadedState(const ProfileCollection& collection, b
                                 std::move(success));
 }
 
-void ProfileNotifier::scheduleCameraContextSync(std::optional<QString> nextId, std::optional<QString> nextKey,
-                                                std::optional<QString> previousId,
-                                                std::optional<QString> previousKey) {
+void ProfileNotifier::scheduleCameraContextSync(const std::optional<QString>& nextId,
+                                                const std::optional<QString>& nextKey,
+                                                const std::optional<QString>& previousId,
+                                                const std::optional<QString>& previousKey) {
     QTimer::singleShot(0, this, [this, nextId, nextKey, previousId, previousKey] {
         const std::optional<ProfileCameraContext> now = currentContext();
         // A newer change has superseded this one.
@@ -184,10 +185,11 @@ void ProfileNotifier::cancelEvents() {
 
 void ProfileNotifier::resubscribeEvents(const QString& deviceKey) {
     cancelEvents();
-    events_ = container_.read(eventBusProvider)
-                  .on<ProfileEvent>(this, [this, deviceKey](std::shared_ptr<const ProfileEvent> event) {
-                      if (event->device() == deviceKey) handleProfileEvent(*event);
-                  });
+    events_ =
+        container_.read(eventBusProvider)
+            .on<ProfileEvent>(this, [this, deviceKey](const std::shared_ptr<const ProfileEvent>& event) {
+                if (event->device() == deviceKey) handleProfileEvent(*event);
+            });
 }
 
 QCoro::Task<void> ProfileNotifier::load(QString deviceKey) {
@@ -314,7 +316,7 @@ QCoro::Task<void> ProfileNotifier::activateDefaultProfile() {
     const std::optional<Guarded> g = beginSaving();
     if (!g) co_return;
     QPointer<ProfileNotifier> self(this);
-    const ProfileCameraContext captured = *context;
+    const ProfileCameraContext& captured = *context;
     const qint64 index = g->collection.defaultProfileIndex;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, index](const MainCameraLifecycleOwnership& ownership) {
@@ -378,7 +380,7 @@ QCoro::Task<void> ProfileNotifier::setAsOsp() {
     const std::optional<Guarded> g = beginSaving();
     if (!g) co_return;
     QPointer<ProfileNotifier> self(this);
-    const ProfileCameraContext captured = *context;
+    const ProfileCameraContext& captured = *context;
     const qint64 index = g->collection.defaultProfileIndex;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, index](const MainCameraLifecycleOwnership& ownership) {

@@ -97,8 +97,10 @@ private:
     ProfileState loadedState(const ProfileCollection& collection, bool isSaving = false,
                              bool isReloading = false, std::optional<QString> error = std::nullopt,
                              std::optional<QString> success = std::nullopt) const;
-    void scheduleCameraContextSync(std::optional<QString> nextId, std::optional<QString> nextKey,
-                                   std::optional<QString> previousId, std::optional<QString> previousKey);
+    void scheduleCameraContextSync(const std::optional<QString>& nextId,
+                                   const std::optional<QString>& nextKey,
+                                   const std::optional<QString>& previousId,
+                                   const std::optional<QString>& previousKey);
     void syncCameraContext(const std::optional<QString>& nextId, const std::optional<QString>& nextKey,
                            const std::optional<QString>& previousId,
                            const std::optional<QString>& previousKey);

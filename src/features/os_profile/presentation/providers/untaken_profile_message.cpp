@@ -41,9 +41,22 @@ QString UntakenProfileMessage::label(const PropertyIdentifier& id) {
 
 QString UntakenProfileMessage::describe(const UntakenProfileProperty& property) {
     QString line = label(property.id) + QStringLiteral(": ") + QString::number(property.asked) +
-                   QStringLiteral(" asked, ") + QString::number(property.held) + QStringLiteral(" held");
-    if (property.range)
+                   QStringLiteral(" asked, ");
+    switch (property.kind) {
+        case UntakenProfileProperty::Kind::noSuchControl:
+            return line + QStringLiteral("the camera has no such control");
+        case UntakenProfileProperty::Kind::readBackFailed:
+            return line + QStringLiteral("the read-back failed: ") + property.failure;
+        case UntakenProfileProperty::Kind::heldOther:
+            break;
+    }
+    line += QString::number(property.held) + QStringLiteral(" held");
+    // Between two steps the step says why; otherwise the range does.
+    if (property.askedBetweenSteps()) {
+        line += QStringLiteral(" (step ") + QString::number(property.range->step) + QLatin1Char(')');
+    } else if (property.range) {
         line += QStringLiteral(" (range ") + untakenRangeText(*property.range) + QLatin1Char(')');
+    }
     return line;
 }
 
