@@ -82,6 +82,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"stub:hide=pkexec", StepKind::stub, "hide", "pkexec"},
         {"swap:fifo=.local/share/app.log", StepKind::swap, "fifo", ".local/share/app.log"},
         {"swap:loop=Pictures", StepKind::swap, "loop", "Pictures"},
+        {"swap:oversized=logs/app.log", StepKind::swap, "oversized", "logs/app.log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

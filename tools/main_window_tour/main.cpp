@@ -98,6 +98,8 @@ const char kUsage[] =
     "                                 the tour's home folder\n"
     "  swap:fifo|folder|loop=<path>   puts a named pipe, an empty folder or a symbolic link to\n"
     "                                 itself in place of whatever is at that path in the home folder\n"
+    "  swap:oversized=<path>          the same with a file one byte over the log's rotation size\n"
+    "                                 (10 MiB), all holes, taking no room on the disk\n"
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
     "  stub:hide|show=<program>       takes pkexec, sync, sudo or systemctl away from the driver\n"
     "                                 installer, or gives it back\n"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include "property_controls_scene.h"
 #include "recondition_scenes.h"
 #include "simulation_scenes.h"
+#include "stored_file_scenes.h"
 #include "streaming_format_scenes.h"
 
 namespace zv::tour {
@@ -278,16 +280,18 @@ QString parseOne(const QString& text, Step& step) {
                    : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
     }
     if (kind == QStringLiteral("swap")) {
-        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>: a path in the tour's home folder.
+        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:oversized=<path>: a path in the
+        // tour's home folder.
         step.kind = StepKind::swap;
         const qsizetype eq = arg.indexOf(u'=');
         step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
         step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
         step.hasValue = eq >= 0;
         static const QStringList kinds{QStringLiteral("fifo"), QStringLiteral("folder"),
-                                       QStringLiteral("loop")};
+                                       QStringLiteral("loop"), QStringLiteral("oversized")};
         if (!kinds.contains(step.target) || !step.hasValue)
-            return QStringLiteral("expected swap:fifo=<path>, swap:folder=<path> or swap:loop=<path>");
+            return QStringLiteral(
+                "expected swap:fifo=<path>, swap:folder=<path>, swap:loop=<path> or swap:oversized=<path>");
         static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
         const QStringList parts = step.value.split(u'/');
         for (const QString& part : parts) {
@@ -454,6 +458,7 @@ const QList<Scene>& scenes() {
         list += newcomerScenes();
         list += simulationScenes();
         list += ownFileScenes();
+        list += storedFileScenes();
         return list;
     }();
     return withCameras;
@@ -482,6 +487,11 @@ QString swapInHome(const Step& step, const QString& home) {
         made = ::mkfifo(native.constData(), 0600);
     } else if (step.target == QStringLiteral("folder")) {
         made = ::mkdir(native.constData(), 0700);
+    } else if (step.target == QStringLiteral("oversized")) {
+        // One byte over the log's rotation size (10 MiB), all holes: it takes no room on the disk.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        made = fd >= 0 && ::ftruncate(fd, off_t(10485760) + 1) == 0 ? 0 : -1;
+        if (fd >= 0) ::close(fd);
     } else {
         made = ::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(), native.constData());
     }
