@@ -1,5 +1,7 @@
 #include "app/services/storage_warning_notice.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include "core/utils/storage_problems.h"
@@ -49,13 +51,23 @@ TEST_F(StorageWarningNoticeTest, OneWarningPerRunNamesEveryFileKnownWhenTheWindo
                   "cannot be created (Not a directory)"));
     EXPECT_EQ(messenger().currentBackground(), SnackbarService::warningColor);
 
-    // Once per run: a later problem goes to the log only.
-    StorageProblems::instance().report({StorageProblem::Kind::log, QStringLiteral("/elsewhere/app.log"),
-                                        QStringLiteral("No space left on device")});
+    // A later problem comes in a warning of its own, after the first; the ones told are not told again.
+    const StorageProblem later{StorageProblem::Kind::logRotationRefused,
+                               QStringLiteral("/home/u/.local/share/ZantriViewer/linux/logs/app.log.1"),
+                               QStringLiteral("it is a symbolic-link loop, not a regular file")};
+    StorageProblems::instance().report(later);
+    StorageProblems::instance().report(later);
     test::settle();
-    EXPECT_EQ(messenger().queuedCount(), 0);
+    EXPECT_EQ(messenger().queuedCount(), 1);
     EXPECT_TRUE(
         messenger().currentMessage().startsWith(QStringLiteral("Cannot write the log file /home/u/")));
+    // The first one's time is up.
+    auto* shownFor = messenger().findChild<QTimer*>();
+    ASSERT_NE(shownFor, nullptr);
+    shownFor->start(0);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return messenger().currentMessage() == StorageProblems::describe(later); }));
+    EXPECT_EQ(messenger().queuedCount(), 0);
 }
 
 // A problem that turns up after the window showed (the disk filled up) is shown when it is reported.

@@ -76,6 +76,7 @@ protected:
     std::vector<QString> printed;
     std::vector<DevLine> devLines;
     std::function<QString()> resolver;
+    std::unique_ptr<AppLogger> logger_;  // for cases whose helpers log through it
 
     QString logDir() const { return tmp.path() + QStringLiteral("/logs"); }
     QString logFile(int n = 0) const {
@@ -816,18 +817,21 @@ TEST_F(LoggerTest, AFifoOrFolderAtTheLogFileIsNeverWrittenAndIsShownToTheUser) {
     StorageProblems::instance().clear();
 }
 
-// A FIFO or a folder at one of the names the rotation moves logs through stops the rotation before
-// anything moves: the logs stay where they were, nothing is lost, the thing stays where it is, the
-// user is shown which file and why, and logging goes on into app.log.
-TEST_F(LoggerTest, AFifoOrFolderAtARotatedNameStopsTheRotationAndIsShownToTheUser) {
+// A FIFO, a folder or a link that leads round in a loop at one of the names the rotation moves logs
+// through stops the rotation before anything moves: the logs stay where they were, nothing is lost
+// and nothing replaces the thing, the user is shown that the rotation was refused and why, and
+// logging goes on into app.log.
+TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownToTheUser) {
+    enum class Thing { fifo, folder, loop };
     const struct {
         const char* name;
         int at;
-        bool fifo;
+        Thing thing;
         QString reason;
     } cases[] = {
-        {"fifo", 2, true, "it is a named pipe (FIFO), not a regular file"},
-        {"folder", 5, false, "it is a folder, not a regular file"},
+        {"fifo", 2, Thing::fifo, "it is a named pipe (FIFO), not a regular file"},
+        {"folder", 5, Thing::folder, "it is a folder, not a regular file"},
+        {"loop", 1, Thing::loop, "it is a symbolic-link loop, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -850,11 +854,22 @@ TEST_F(LoggerTest, AFifoOrFolderAtARotatedNameStopsTheRotationAndIsShownToTheUse
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray::number(n));
         }
-        if (c.fifo) {
-            ASSERT_EQ(::mkfifo(QFile::encodeName(named(c.at)).constData(), 0600), 0);
-        } else {
-            ASSERT_TRUE(QDir().mkpath(named(c.at)));
+        const QByteArray thing = QFile::encodeName(named(c.at));
+        switch (c.thing) {
+            case Thing::fifo:
+                ASSERT_EQ(::mkfifo(thing.constData(), 0600), 0);
+                break;
+            case Thing::folder:
+                ASSERT_EQ(::mkdir(thing.constData(), 0700), 0);
+                break;
+            case Thing::loop:
+                ASSERT_EQ(::symlink(QFile::encodeName(QFileInfo(named(c.at)).fileName()).constData(),
+                                    thing.constData()),
+                          0);
+                break;
         }
+        struct stat before {};
+        ASSERT_EQ(::lstat(thing.constData(), &before), 0);
         {
             const test::FifoWatchdog watchdog({named(c.at)}, "the logger's rotation");
             auto logger = makeLogger();
@@ -864,23 +879,99 @@ TEST_F(LoggerTest, AFifoOrFolderAtARotatedNameStopsTheRotationAndIsShownToTheUse
             logger->log("and on", "W", LogLevel::info);
             logger->flushNow();
         }
-        EXPECT_EQ(StorageProblems::instance().all(),
-                  (QList<StorageProblem>{{StorageProblem::Kind::log, named(c.at), c.reason}}));
+        const StorageProblem refused{StorageProblem::Kind::logRotationRefused, named(c.at), c.reason};
+        EXPECT_EQ(StorageProblems::instance().all(), QList<StorageProblem>{refused});
+        EXPECT_EQ(StorageProblems::describe(refused),
+                  "Log rotation refused: " + named(c.at) + ": " + c.reason +
+                      ". It is left as it is; app.log stops growing at 20 MiB.");
         const QString refusal =
             "AppLogger: Not rotating the logs, " + named(c.at) + " is left as it is: " + c.reason;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), refusal), 1) << "once, not at every write";
-        EXPECT_EQ(QFileInfo(named(c.at)).isDir(), !c.fifo);
-        EXPECT_FALSE(QFileInfo(named(c.at)).isFile()) << "left where it was";
+        struct stat after {};
+        ASSERT_EQ(::lstat(thing.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << "left where it was";
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
         for (int n = 1; n <= AppLogger::kMaxRotatedFiles; ++n) {
             if (n == c.at) continue;
             QFile f(named(n));
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "app.log." << n << " is still there";
             EXPECT_EQ(f.readAll(), QByteArray::number(n)) << "not moved";
         }
         QFile current(named(0));
         ASSERT_TRUE(current.open(QIODevice::ReadOnly));
         EXPECT_TRUE(current.readAll().endsWith("| and on\n")) << "logging goes on";
     }
+    StorageProblems::instance().clear();
+}
+
+// While app.log cannot be rotated it grows up to its bound and no further: it is never cut, its last
+// line says why it ends there, the logger says so once, every entry still reaches the developer log,
+// and once a rotation succeeds (what refused it is gone) the file is rotated and written again.
+TEST_F(LoggerTest, AnUnrotatedLogStopsWholeAtItsBoundSaysSoOnceAndGoesOnAfterARotation) {
+    StorageProblems::instance().clear();
+    ASSERT_TRUE(QDir().mkpath(logDir()));
+    const QByteArray earlier("a line of an earlier run\n");
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(earlier), earlier.size());
+        // Holes, taking no disk: room for a few entries below the bound.
+        ASSERT_TRUE(f.resize(AppLogger::kMaxUnrotatedFileSize - 3000));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logFile(2)).constData(), 0600), 0);
+    const test::FifoWatchdog watchdog({logFile(2)}, "the logger's rotation");
+    const auto tail = [&] {
+        QFile f(logFile());
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(std::max<qint64>(0, f.size() - 4096)))
+            return QByteArray();
+        return f.readAll();
+    };
+    const auto logEntries = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            logger_->log(QStringLiteral("entry %1 ").arg(i) + QString(100, QLatin1Char('x')), "W",
+                         LogLevel::info);
+        logger_->flushNow();
+    };
+    logger_ = makeLogger();
+    logger_->initialize();
+    logEntries(0, 20);
+
+    const qint64 stoppedAt = QFileInfo(logFile()).size();
+    EXPECT_LE(stoppedAt, AppLogger::kMaxUnrotatedFileSize);
+    EXPECT_GT(stoppedAt, AppLogger::kMaxUnrotatedFileSize - 3000) << "entries went in while they fitted";
+    EXPECT_TRUE(logger_->isFileLoggingStopped());
+    const QString why =
+        "its rotation is refused (" + logFile(2) + ": it is a named pipe (FIFO), not a regular file)";
+    const QByteArray last = tail().split('\n').value(tail().split('\n').size() - 2);
+    EXPECT_EQ(QString::fromUtf8(last), head(LogLevel::warning, "AppLogger") +
+                                           "Logging to this file stopped at 20 MiB: " + why +
+                                           "; later entries go to standard error only");
+    EXPECT_FALSE(tail().contains("entry 19")) << "stopped before the bound";
+    EXPECT_TRUE(std::any_of(devLines.begin(), devLines.end(), [](const DevLine& l) {
+        return l.message.startsWith("entry 19 ");
+    })) << "the developer log has every entry";
+
+    logEntries(20, 40);
+    EXPECT_EQ(QFileInfo(logFile()).size(), stoppedAt) << "nothing more is written";
+    EXPECT_EQ(tail().count("Logging to this file stopped"), 1);
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                            [](const QString& p) { return p.startsWith("AppLogger: Stopped writing "); }),
+              1);
+    EXPECT_TRUE(printedContains("AppLogger: Stopped writing " + logFile() + " at 20 MiB, it is kept whole: " +
+                                why + "; later entries go to standard error only"));
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(earlier.size()), earlier) << "never cut";
+    }
+
+    ASSERT_EQ(::unlink(QFile::encodeName(logFile(2)).constData()), 0);
+    logEntries(40, 41);
+    EXPECT_FALSE(logger_->isFileLoggingStopped());
+    EXPECT_EQ(QFileInfo(logFile(1)).size(), stoppedAt) << "rotated whole";
+    EXPECT_TRUE(readLog().contains("| entry 40 ")) << readLog().left(300).toStdString();
+    EXPECT_TRUE(printedContains("AppLogger: Writing " + logFile() + " again, the logs were rotated"));
+    logger_.reset();
     StorageProblems::instance().clear();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -74,19 +75,25 @@ TEST_F(RegularFileTest, EachKindOfFileOpensOrIsRefusedNamingItWithoutWaiting) {
         const char* name;
         Outcome outcome;
         QString problem;
+        std::optional<QString> kind;  // what a look without opening names
     } cases[] = {
-        {"plain", Outcome::opens, {}},
-        {"link-to-plain", Outcome::opens, {}},
-        {"missing", Outcome::missing, "No such file or directory"},
-        {"dangling", Outcome::missing, "No such file or directory"},
-        {"plain/inside", Outcome::missing, "Not a directory"},
-        {"fifo", Outcome::refused, "it is a named pipe (FIFO), not a regular file"},
-        {"link-to-fifo", Outcome::refused, "it is a named pipe (FIFO), not a regular file"},
-        {"folder", Outcome::refused, "it is a folder, not a regular file"},
-        {"socket", Outcome::refused, "it is a socket, not a regular file"},
-        {"link-to-zero", Outcome::refused, "it is a character device, not a regular file"},
-        {"loop", Outcome::fails, "Too many levels of symbolic links"},
-        {"locked", Outcome::fails, "Permission denied"},
+        {"plain", Outcome::opens, {}, {}},
+        {"link-to-plain", Outcome::opens, {}, {}},
+        {"missing", Outcome::missing, "No such file or directory", {}},
+        {"dangling", Outcome::missing, "No such file or directory", {}},
+        {"plain/inside", Outcome::missing, "Not a directory", {}},
+        {"fifo", Outcome::refused, "it is a named pipe (FIFO), not a regular file", "a named pipe (FIFO)"},
+        {"link-to-fifo", Outcome::refused, "it is a named pipe (FIFO), not a regular file",
+         "a named pipe (FIFO)"},
+        {"folder", Outcome::refused, "it is a folder, not a regular file", "a folder"},
+        {"socket", Outcome::refused, "it is a socket, not a regular file", "a socket"},
+        {"link-to-zero", Outcome::refused, "it is a character device, not a regular file",
+         "a character device"},
+        // Not missing: appending would otherwise make a file in place of the link.
+        {"loop", Outcome::refused, "it is a symbolic-link loop, not a regular file", "a symbolic-link loop"},
+        {"loop/inside", Outcome::refused, "it is a symbolic-link loop, not a regular file",
+         "a symbolic-link loop"},
+        {"locked", Outcome::fails, "Permission denied", {}},
     };
     const QStringList fifos{path("fifo")};
     const test::WithoutPermissionOverride asUser;
@@ -104,9 +111,14 @@ TEST_F(RegularFileTest, EachKindOfFileOpensOrIsRefusedNamingItWithoutWaiting) {
             EXPECT_EQ(file.isMissing(), c.outcome == Outcome::missing);
             EXPECT_EQ(file.isRefused(), c.outcome == Outcome::refused);
             EXPECT_EQ(file.problem(), c.problem);
+            EXPECT_EQ(file.refusedKind(), c.kind.value_or(QString()));
             EXPECT_EQ(file.descriptor() >= 0, file.isOpen());
         }
+        EXPECT_EQ(RegularFile::nonRegularKind(path(c.name)), c.kind);
     }
+    struct stat loopInfo {};
+    ASSERT_EQ(::lstat(native(path("loop")).constData(), &loopInfo), 0);
+    EXPECT_TRUE(S_ISLNK(loopInfo.st_mode)) << "the loop is left as it is, also by appending";
     // A regular file is read as it is, and its descriptor no longer held to not blocking.
     RegularFile plain = RegularFile::openForReading(path("link-to-plain"));
     EXPECT_EQ(plain.size(), 5);
@@ -117,6 +129,8 @@ TEST_F(RegularFileTest, EachKindOfFileOpensOrIsRefusedNamingItWithoutWaiting) {
     RegularFile refusedLink = RegularFile::openForReading(path("link-to-plain"), RegularFile::Links::refuse);
     EXPECT_TRUE(refusedLink.isRefused());
     EXPECT_EQ(refusedLink.problem(), "it is a symbolic link, not a regular file");
+    EXPECT_EQ(RegularFile::nonRegularKind(path("link-to-plain"), RegularFile::Links::refuse),
+              QString("a symbolic link"));
 }
 
 // A FIFO with a reader at its other end is still refused for appending: nothing reaches the reader.

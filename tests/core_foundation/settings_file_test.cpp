@@ -1,9 +1,11 @@
 #include <chrono>
+#include <fcntl.h>
 #include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +54,26 @@ protected:
             writer.close();
         }
         return making.get();
+    }
+
+    // Runs work on a worker with a generous limit: a store that waits on a FIFO or loops on a lock it
+    // can neither take nor remove must fail the test, not hang it. Past the limit each path given is
+    // let go (a FIFO woken by a writer and removed, a folder or link removed) until the work ends.
+    template <class Work>
+    static auto within(Work work, const QStringList& release) {
+        auto running = std::async(std::launch::async, std::move(work));
+        if (running.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store held on to " << release.join(", ").toStdString();
+            while (running.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
+                for (const QString& path : release) {
+                    const QByteArray native = QFile::encodeName(path);
+                    const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    if (::unlink(native.constData()) != 0) ::rmdir(native.constData());
+                    if (writer >= 0) ::close(writer);
+                }
+            }
+        }
+        return running.get();
     }
 
     QTemporaryDir dir;
@@ -209,6 +231,109 @@ TEST_F(SettingsFileTest, AFileSwappedForAFifoDuringTheRunIsRefusedAtTheNextChang
     EXPECT_EQ(store.getBool("flag"), true);
     ASSERT_EQ(StorageProblems::instance().all().size(), 1);
     EXPECT_EQ(StorageProblems::instance().all()[0].kind, StorageProblem::Kind::settingsRefused);
+}
+
+// What stands at the settings' lock file (or at the helper QLockFile takes to remove a stale one)
+// when it is no regular file would hold every save for good: a FIFO is read, a folder or a link can
+// neither be taken nor removed. Each is found right before the save, made while the store runs: the
+// change applies for the run and is not stored, the user and the log hear why once, and the file,
+// the lock and everything at it are left as they are.
+TEST_F(SettingsFileTest, ALockThatIsNoRegularFileLeavesTheSettingsUnsavedAndTheRunGoesOn) {
+    const QString file = path("ZantriViewer.ini");
+    const QString lock = file + ".lock";
+    const struct {
+        const char* name;
+        QString at;
+        QString kind;
+    } cases[] = {
+        {"FIFO as the lock", lock, "a named pipe (FIFO)"},
+        {"folder as the lock", lock, "a folder"},
+        {"link loop as the lock", lock, "a symbolic link"},
+        {"FIFO as the stale lock's helper", lock + ".rmlock", "a named pipe (FIFO)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProblems::instance().clear();
+        const QByteArray saved("[General]\nselected_theme=Dream Purple\n");
+        writeFile(file, saved);
+        SettingsPreferenceStore store(file);
+        ASSERT_TRUE(store.usesFile());
+        const QByteArray at = QFile::encodeName(c.at);
+        if (c.kind.contains("pipe")) {
+            ASSERT_EQ(::mkfifo(at.constData(), 0600), 0);
+        } else if (c.kind.contains("folder")) {
+            ASSERT_EQ(::mkdir(at.constData(), 0700), 0);
+        } else {
+            ASSERT_EQ(::symlink(QFile::encodeName(QFileInfo(c.at).fileName()).constData(), at.constData()),
+                      0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::lstat(at.constData(), &before), 0);
+        test::LogCapture log;
+
+        const bool stored =
+            within([&] { return store.setString("selected_theme", "Mountain Green"); }, {c.at});
+        EXPECT_FALSE(stored) << "not stored";
+        EXPECT_EQ(store.getString("selected_theme"), QString("Mountain Green")) << "applies for the run";
+        EXPECT_FALSE(within([&] { return store.setBool("flag", true); }, {c.at}));
+        EXPECT_EQ(store.getBool("flag"), true);
+        EXPECT_FALSE(store.usesFile());
+
+        EXPECT_EQ(readFile(file), saved) << "the file is left as it is";
+        struct stat after {};
+        ASSERT_EQ(::lstat(at.constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the lock is left as it is";
+        const QString reason = "its lock file " + c.at + " is " + c.kind + ", not a regular file";
+        EXPECT_EQ(StorageProblems::instance().all(),
+                  (QList<StorageProblem>{{StorageProblem::Kind::settings, file, reason}}));
+        EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().value(0)),
+                  "Cannot save the settings to " + file + ": " + reason);
+        const auto warnings = log.withPrefix("Settings not saved: ");
+        ASSERT_EQ(warnings.size(), 1u) << "said once";
+        EXPECT_EQ(warnings[0].level, LogLevel::warning);
+        EXPECT_TRUE(warnings[0].message.startsWith("Settings not saved: " + reason + "; "))
+            << warnings[0].message.toStdString();
+
+        if (::unlink(at.constData()) != 0) ::rmdir(at.constData());
+    }
+    // A regular lock file left by a run that ended long ago is no obstacle.
+    writeFile(lock, "");
+    QFile left(lock);
+    ASSERT_TRUE(left.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        left.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    left.close();
+    SettingsPreferenceStore store(file);
+    EXPECT_TRUE(store.setString("selected_theme", "Mountain Green"));
+    EXPECT_TRUE(readFile(file).contains("selected_theme=Mountain Green"));
+}
+
+// The application's store reads its own file and no other: a FIFO at the organisation-wide file
+// beside its folder, which QSettings would read as a fallback at the start and at every save, holds
+// up neither, is never written, and makes no warning.
+TEST_F(SettingsFileTest, TheApplicationsStoreNeverReadsTheOrganisationWideFile) {
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    const QString fallback = path("ZantriViewer.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fallback).constData(), 0600), 0);
+
+    auto store = within([] { return std::make_unique<SettingsPreferenceStore>(); }, {fallback});
+    EXPECT_TRUE(store->usesFile());
+    EXPECT_TRUE(within([&] { return store->setString("selected_theme", "Dream Purple"); }, {fallback}));
+    store.reset();
+    EXPECT_TRUE(readFile(path("ZantriViewer/ZantriViewer.ini")).contains("selected_theme=Dream Purple"));
+    struct stat info {};
+    EXPECT_TRUE(::lstat(QFile::encodeName(fallback).constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+        << "left as it is";
+    EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
+
+    if (hadConfigHome) {
+        qputenv("XDG_CONFIG_HOME", configHome);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 }  // namespace

@@ -39,8 +39,13 @@ public:
         if (failure) throw StateError(*failure);
         co_return files;
     }
+    QCoro::Task<ApplicationLogListing> listLogFolder() override {
+        if (failure) throw StateError(*failure);
+        co_return ApplicationLogListing{files, leftOut};
+    }
     QString logDirectoryPath() const override { return QStringLiteral("/home/user/.local/share/logs"); }
     QList<ApplicationLogFile> files;
+    QList<LeftOutLogFile> leftOut;
     std::optional<QString> failure;
 };
 
@@ -167,6 +172,8 @@ TEST_F(ExportLogDialogTest, TheFilesBoxShowsThreeNamesThenHowManyMore) {
         QStringList shown;
         QString found;
         bool warning;
+        QList<LeftOutLogFile> leftOut = {};
+        QStringList leftOutLine = {};
     };
     const QList<Case> cases{
         {{}, {}, "Log Files Found: 0", true},
@@ -176,16 +183,26 @@ TEST_F(ExportLogDialogTest, TheFilesBoxShowsThreeNamesThenHowManyMore) {
          {"a.log", "app.log", "app.log.1", "... and 2 more files"},
          "Log Files Found: 5",
          false},
+        // What reads as a log but is none is named with what it is, also when nothing else is found.
+        {{},
+         {},
+         "Log Files Found: 0",
+         true,
+         {{"app.log", "a named pipe (FIFO)"}, {"app.log.1", "a symbolic link"}},
+         {"Left out, as they are no regular files: app.log (a named pipe (FIFO)), app.log.1 (a symbolic "
+          "link)."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.found.toStdString());
         scripted->files.clear();
+        scripted->leftOut = c.leftOut;
         withLogs(c.files);
         ExportLogDialog* d = open();
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(visibleTexts(d, "exportLogFilesFound"), QStringList{c.found});
         EXPECT_EQ(visibleTexts(d, "exportLogFileName") + visibleTexts(d, "exportLogMoreFiles"), c.shown);
         EXPECT_EQ(part<QLabel>(d, "exportLogNoFiles")->isVisible(), c.warning);
+        EXPECT_EQ(visibleTexts(d, "exportLogLeftOut"), c.leftOutLine);
         if (c.warning) {
             EXPECT_EQ(part<QLabel>(d, "exportLogNoFiles")->text(),
                       QStringLiteral("No log files found in /home/user/.local/share/logs."))
@@ -219,10 +236,17 @@ TEST_F(ExportLogDialogTest, ExportWritesTheArchiveSaysSoAndCloses) {
     struct Case {
         QStringList files;
         QString message;
+        QList<LeftOutLogFile> leftOut = {};
+        QString afterPath = {};
     };
     const QList<Case> cases{{{"app.log"}, "Successfully exported 1 log file to: "},
-                            {{"app.log", "app.log.1"}, "Successfully exported 2 log files to: "}};
+                            {{"app.log", "app.log.1"}, "Successfully exported 2 log files to: "},
+                            {{"app.log"},
+                             "Successfully exported 1 log file to: ",
+                             {{"app.log.2", "a named pipe (FIFO)"}},
+                             ". Left out, as they are no regular files: app.log.2 (a named pipe (FIFO))"}};
     for (const Case& c : cases) {
+        scripted->leftOut = c.leftOut;
         // A window of its own: its snack bar shows this case's message at once.
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
@@ -237,7 +261,7 @@ TEST_F(ExportLogDialogTest, ExportWritesTheArchiveSaysSoAndCloses) {
         part<ThemedTextButton>(d, "exportLogExportButton")->click();
         const QString path = AppDirectories::documentsWithFallback() + QStringLiteral("/bundle.zip");
         ASSERT_TRUE(test::waitUntil([d = QPointer<ExportLogDialog>(d)] { return !isOpen(d); }));
-        EXPECT_EQ(SnackbarMessenger::of(window.get())->currentMessage(), c.message + path);
+        EXPECT_EQ(SnackbarMessenger::of(window.get())->currentMessage(), c.message + path + c.afterPath);
         QString error;
         EXPECT_EQ(test::readZipEntries(path, &error).size(), c.files.size()) << error.toStdString();
         QFile::remove(path);

@@ -100,6 +100,9 @@ TEST_F(LogExportTest, TheSourceListsTheFolderOwnLogFilesByNameAndPassesLinksOver
     ASSERT_TRUE(QFile::link(tmp.path() + QStringLiteral("/secret.txt"), logPath("link.log")));
     ASSERT_TRUE(QFile::link(logPath("app.log"), logPath("app.log.3")));
 
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath("app.log.4")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("app.log.5"), logPath("app.log.5")));
+
     QStringList names;
     for (const ApplicationLogFile& file : await(source->listLogFiles())) {
         names << file.name;
@@ -107,6 +110,15 @@ TEST_F(LogExportTest, TheSourceListsTheFolderOwnLogFilesByNameAndPassesLinksOver
     }
     EXPECT_EQ(names,
               (QStringList{".hidden.log", "Zeta.log", "app.log", "app.log.1", "app.log.2", "journal-é.log"}));
+    // What reads as a log but is none is named, with what it is, never read.
+    const ApplicationLogListing listing = await(source->listLogFolder());
+    EXPECT_EQ(listing.files.size(), names.size());
+    EXPECT_EQ(listing.leftOut, (QList<LeftOutLogFile>{{"app.log.3", "a symbolic link"},
+                                                      {"app.log.4", "a named pipe (FIFO)"},
+                                                      {"app.log.5", "a symbolic link"},
+                                                      {"folder.log", "a folder"},
+                                                      {"link.log", "a symbolic link"}}));
+    QFile::remove(logPath("app.log.4"));
 
     QFile::remove(logPath("link.log"));
     IoApplicationLogFileSource notAFolder([this] { return logPath("app.log"); });
@@ -123,12 +135,24 @@ TEST_F(LogExportTest, TheSourceListsTheFolderOwnLogFilesByNameAndPassesLinksOver
 
 TEST_F(LogExportTest, DefaultsProposeTheDocumentsFolderAStampWithoutColonsAndTheFiles) {
     makeLogs({{"app.log", "a"}});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(logPath("app.log.1")).constData(), 0600), 0);
     clock = ManualClock(QDateTime(QDate(2026, 11, 30), QTime(23, 59, 58, 765)));
     const ApplicationLogExportDefaults defaults = await(useCase->loadDefaults());
     EXPECT_EQ(defaults.directoryPath, documents());
     EXPECT_EQ(defaults.fileName, QStringLiteral("ZantriViewer_logs_2026-11-30T23-59-58.zip"));
     EXPECT_EQ(defaults.logFiles, (QList<ApplicationLogFile>{{"app.log", logPath("app.log")}}));
     EXPECT_EQ(defaults.logDirectoryPath, logDir());
+    EXPECT_EQ(defaults.leftOut, (QList<LeftOutLogFile>{{"app.log.1", "a named pipe (FIFO)"}}));
+
+    // The export names what it left out in the log.
+    const QString target =
+        await(useCase->exportLogs(documents(), "bundle", defaults.logFiles, defaults.leftOut));
+    const auto warnings = logs.withMessage(
+        "Left out, as they are no regular files: app.log.1 (a named pipe (FIFO)); they are not in the "
+        "archive");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::warning);
+    EXPECT_EQ(warnings[0].value("outputPath"), QVariant(target));
 }
 
 TEST_F(LogExportTest, TheArchiveHoldsEveryFileInOrderAsDeflatedUtf8EntriesOfMode0644StampedNow) {

@@ -783,6 +783,8 @@ TEST_F(TourRunTest, AFolderInTheFirmwareCacheIsNamedAndTheBuiltInSensorImageFlas
         log.contains(QStringLiteral("Firmware upgrade (sensor_upgrade) started with HZA-AR0144_2.0.0.bin")));
     EXPECT_FALSE(log.contains(QStringLiteral("MCU mismatch")));
     EXPECT_TRUE(QFileInfo(cached).isDir()) << "left as it is";
+}
+
 // Profiles whose values the camera cannot hold, activated through the window: Pan between the USB
 // camera's steps, a UVC-mode profile on the MIPI camera that has no UVC controls. Each warns in the
 // window (the scene waits for its line) and once in the log, naming what the camera could not take.
@@ -823,6 +825,114 @@ TEST_F(TourRunTest, AGridSlotsProfileForACameraWithoutControlsWarnsInTheWindowAn
               1)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("; Saturation: 100000 asked, the camera has no such control; ")));
+}
+
+// What the settings read or lock, put there as named pipes or a folder before the start or while
+// the window runs: the organisation-wide settings file is never read, and a lock that is no regular
+// file leaves a theme change applied but unsaved, told once in the window and once in the log; the
+// file and everything put there are left as they were.
+TEST_F(TourRunTest, ASettingsLockOrFallbackThatIsNoRegularFileNeverHoldsUpTheWindow) {
+    const QString config = QDir(home_.path()).filePath(QStringLiteral(".config"));
+    const QString settingsFile = config + QStringLiteral("/ZantriViewer/ZantriViewer.ini");
+    const QString lock = settingsFile + QStringLiteral(".lock");
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : mode_t(0);
+    };
+    const struct {
+        const char* name;
+        QStringList args;
+        QString kind;
+    } cases[] = {
+        {"named pipe, in the scene",
+         {QStringLiteral("--scene"), QStringLiteral("settings-lock-not-regular"), QStringLiteral("--shots"),
+          shots_.path()},
+         QStringLiteral("a named pipe (FIFO)")},
+        {"folder",
+         {QStringLiteral("--steps"),
+          QStringLiteral("tab:Settings;swap:folder=.config/ZantriViewer/ZantriViewer.ini.lock;"
+                         "click:appSettingsButton;until:appSettingsEntry_colorTheme;"
+                         "click:appSettingsEntry_colorTheme;until:themeCard_dreamPurple;"
+                         "click:themeCard_dreamPurple;click:themeSelectorOkButton;"
+                         "until:snackbar-text=Cannot save the settings to %1: its lock file %2 is a folder, "
+                         "not a regular file;quit")
+              .arg(settingsFile, lock)},
+         QStringLiteral("a folder")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        const QString reason = QStringLiteral("its lock file ") + lock + QStringLiteral(" is ") + c.kind +
+                               QStringLiteral(", not a regular file");
+        EXPECT_EQ(appLog().count(QStringLiteral("Settings not saved: ") + reason), 1)
+            << appLog().toStdString();
+        QFile saved(settingsFile);
+        EXPECT_FALSE(saved.open(QIODevice::ReadOnly) && saved.readAll().contains("Dream Purple"))
+            << "not saved";
+        EXPECT_EQ(S_ISFIFO(modeOf(lock)), c.kind.contains(QStringLiteral("pipe")))
+            << "the lock left as it is";
+        EXPECT_EQ(S_ISDIR(modeOf(lock)), c.kind.contains(QStringLiteral("folder")));
+        if (c.args.contains(QStringLiteral("--scene"))) {
+            EXPECT_TRUE(S_ISFIFO(modeOf(config + QStringLiteral("/ZantriViewer.ini"))))
+                << "the scene's organisation-wide file is never read, never written";
+        }
+    }
+}
+
+// Links that lead round in a loop at profiles.json and app.log.1, with app.log due for rotation: the
+// window starts and names both loops, neither is replaced, and no log goes missing.
+TEST_F(TourRunTest, LinkLoopsAtTheProfilesAndARotatedLogAreRefusedAndLeftAsTheyAre) {
+    const QString data = QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/linux"));
+    const QString logs = data + QStringLiteral("/logs");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    {
+        QFile older(logs + QStringLiteral("/app.log.2"));
+        ASSERT_TRUE(older.open(QIODevice::WriteOnly) && older.write("older\n") == 6);
+    }
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("stored-files-link-loops"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    for (const QString& loop :
+         {logs + QStringLiteral("/app.log.1"), data + QStringLiteral("/profiles.json")}) {
+        SCOPED_TRACE(loop.toStdString());
+        EXPECT_EQ(QFileInfo(loop).symLinkTarget(), loop) << "still a link to itself";
+    }
+    QFile older(logs + QStringLiteral("/app.log.2"));
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), QByteArray("older\n")) << "nothing moved or lost";
+    EXPECT_FALSE(QFileInfo::exists(logs + QStringLiteral("/app.log.3")));
+    EXPECT_GT(QFileInfo(logs + QStringLiteral("/app.log")).size(), qint64(10485760)) << "not rotated";
+    EXPECT_TRUE(result.output.contains(QStringLiteral("AppLogger: Not rotating the logs, ") + logs +
+                                       QStringLiteral("/app.log.1 is left as it is: it is a symbolic-link "
+                                                      "loop, not a regular file")))
+        << result.output.toStdString();
+}
+
+// A saved logo swapped for a named pipe and a named pipe among the logs: the scene finds the logo's
+// placeholder and the export naming the pipe; the log says each once, and the pipes stay.
+TEST_F(TourRunTest, AStoredLogoOrALogThatIsNoRegularFileIsNamedInTheWindowAndTheLog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("logo-and-logs-not-regular"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(QStringLiteral("The logo file is not shown: it is a named pipe (FIFO), not a regular "
+                                       "file")),
+              1)
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Left out, as they are no regular files: app.log.2 (a named pipe "
+                                       "(FIFO)); they are not in the archive")),
+              1);
+    for (const char* pipe : {"tour-logo.svg", ".local/share/ZantriViewer/linux/logs/app.log.2"}) {
+        struct stat info {};
+        EXPECT_TRUE(
+            ::lstat(QFile::encodeName(QDir(home_.path()).filePath(QString::fromLatin1(pipe))).constData(),
+                    &info) == 0 &&
+            S_ISFIFO(info.st_mode))
+            << pipe;
+    }
 }
 
 TEST_F(TourRunTest, ListsTheScenes) {

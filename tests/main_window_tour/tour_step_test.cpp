@@ -85,6 +85,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"swap:file=Pictures", StepKind::swap, "file", "Pictures"},
         {"snapshot:delete-file", StepKind::snapshot, "delete-file", nullptr},
         {"firmware:swap-before-flash=tour-uvc.img", StepKind::firmware, "swap-before-flash", "tour-uvc.img"},
+        {"swap:oversized=logs/app.log", StepKind::swap, "oversized", "logs/app.log"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

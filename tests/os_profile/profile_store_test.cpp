@@ -310,9 +310,10 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
     }
 }
 
-// What stands at profiles.json instead of a file (a FIFO, a folder, a link to an endless device) is
-// refused by its kind at once, before anything of it is read: the run has no stored profiles, every
-// change fails the same way, and the thing is left as it is, never replaced by an empty store.
+// What stands at profiles.json instead of a file (a FIFO, a folder, a link to an endless device, a
+// link to itself) is refused by its kind at once, before anything of it is read: the run has no stored
+// profiles, every change fails the same way, and the thing is left as it is, never replaced by an empty
+// store.
 TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItIs) {
     const QString store = home.storePath();
     const QByteArray native = QFile::encodeName(store);
@@ -333,6 +334,7 @@ TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItI
         {"fifo", "it is a named pipe (FIFO), not a regular file"},
         {"folder", "it is a folder, not a regular file"},
         {"link to /dev/zero", "it is a character device, not a regular file"},
+        {"symbolic-link loop", "it is a symbolic-link loop, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +344,9 @@ TEST_F(ProfileStoreTest, AStoreThatIsNoRegularFileIsRefusedByItsKindAndLeftAsItI
             ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
         } else if (c.reason.contains("folder")) {
             ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+        } else if (c.reason.contains("loop")) {
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(QFileInfo(store).fileName()).constData(), native.constData()), 0);
         } else {
             ASSERT_EQ(::symlink(endlessDevice.constData(), native.constData()), 0);
         }

@@ -17,6 +17,7 @@
 #include "features/branding/presentation/widgets/logo_widget.h"
 #include "settings_test_fixture.h"
 #include "support/fifo_watchdog.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -361,7 +362,7 @@ TEST(LogoMessagesTest, EachFileProblemNamesItsOwnCauseAndAUsableFileIsDrawn) {
 
 // A logo file found good when it was picked, then swapped for a FIFO before OK: the save is refused
 // at once naming what the file is now, not as one that does not exist, and a header drawing it (as
-// at the next start) shows it as unreadable. Nothing waits on the FIFO.
+// at the next start) names what stands there instead. Nothing waits on the FIFO.
 TEST(BrandingNotifierTest, ALogoSwappedForAFifoAfterItWasPickedIsRefusedNamingItsKind) {
     SettingsTestBed bed;
     const QString picked = bed.file(QStringLiteral("picked.svg"), test::kTinySvg);
@@ -379,7 +380,40 @@ TEST(BrandingNotifierTest, ALogoSwappedForAFifoAfterItWasPickedIsRefusedNamingIt
     EXPECT_EQ(branding.state().value->errorMessage,
               QStringLiteral("SVG file cannot be read: it is a named pipe (FIFO), not a regular file."));
     std::unique_ptr<QWidget> header(LogoBuilder::buildCustomSvg(picked));
-    EXPECT_EQ(placeholderText(header.get()), QStringLiteral("SVG Unreadable"));
+    EXPECT_EQ(placeholderText(header.get()), QStringLiteral("SVG Is a Named Pipe (FIFO)"));
+}
+
+// A stored logo path where something other than a file now stands: every header names what it is
+// in place of the picture, and the log says so once, however many headers draw it.
+TEST(LogoBuilderTest, AStoredLogoThatIsNoRegularFileShowsItsKindAndIsLoggedOnce) {
+    SettingsTestBed bed;
+    const struct {
+        const char* name;
+        QString placeholder;
+        QString reason;
+    } cases[] = {
+        {"fifo.svg", "SVG Is a Named Pipe (FIFO)", "it is a named pipe (FIFO), not a regular file"},
+        {"folder.svg", "SVG Is a Folder", "it is a folder, not a regular file"},
+        {"loop.svg", "SVG Is a Symbolic-Link Loop", "it is a symbolic-link loop, not a regular file"},
+    };
+    const QDir files(bed.files.path());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(files.filePath("fifo.svg")).constData(), 0600), 0);
+    ASSERT_TRUE(files.mkdir("folder.svg"));
+    ASSERT_EQ(::symlink("loop.svg", QFile::encodeName(files.filePath("loop.svg")).constData()), 0);
+    const test::FifoWatchdog watchdog({files.filePath("fifo.svg")}, "the headers");
+    test::LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = files.filePath(QString::fromLatin1(c.name));
+        for (int header = 0; header < 3; ++header) {
+            std::unique_ptr<QWidget> logo(LogoBuilder::buildLogo(LogoMode::customSvg, std::nullopt, path));
+            EXPECT_EQ(placeholderText(logo.get()), c.placeholder);
+        }
+        const auto warnings = log.withMessage(QStringLiteral("The logo file is not shown: ") + c.reason);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].level, LogLevel::warning);
+        EXPECT_EQ(warnings[0].value("path"), QVariant(path));
+    }
 }
 
 // Every header and every preview keystroke takes the picture parsed once for this version of the file.

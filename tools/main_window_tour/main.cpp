@@ -101,6 +101,8 @@ const char kUsage[] =
     "                                 puts a named pipe, an empty folder, a symbolic link to itself\n"
     "                                 or an empty file in place of whatever is at that path in the\n"
     "                                 home folder\n"
+    "  swap:oversized=<path>          the same with a file one byte over the log's rotation size\n"
+    "                                 (10 MiB), all holes, taking no room on the disk\n"
     "  firmware:swap-before-flash=<path>\n"
     "                                 a named pipe takes that home-folder path's place when the next\n"
     "                                 firmware update stops the camera's stream, after it checked its\n"

@@ -38,6 +38,7 @@
 #include "property_controls_scene.h"
 #include "recondition_scenes.h"
 #include "simulation_scenes.h"
+#include "stored_file_scenes.h"
 #include "streaming_format_scenes.h"
 
 namespace zv::tour {
@@ -293,7 +294,8 @@ QString parseOne(const QString& text, Step& step) {
                    : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
     }
     if (kind == QStringLiteral("swap")) {
-        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path>: a path in the
+        // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path>,
+        // swap:oversized=<path>: a path in the
         // tour's home folder.
         step.kind = StepKind::swap;
         const qsizetype eq = arg.indexOf(u'=');
@@ -301,10 +303,12 @@ QString parseOne(const QString& text, Step& step) {
         step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
         step.hasValue = eq >= 0;
         static const QStringList kinds{QStringLiteral("fifo"), QStringLiteral("folder"),
-                                       QStringLiteral("loop"), QStringLiteral("file")};
+                                       QStringLiteral("loop"), QStringLiteral("file"),
+                                       QStringLiteral("oversized")};
         if (!kinds.contains(step.target) || !step.hasValue)
             return QStringLiteral(
-                "expected swap:fifo=<path>, swap:folder=<path>, swap:loop=<path> or swap:file=<path>");
+                "expected swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path> or "
+                "swap:oversized=<path>");
         return homePathProblem(step.value);
     }
     if (kind == QStringLiteral("firmware")) {
@@ -509,6 +513,11 @@ QString swapInHome(const Step& step, const QString& home) {
     } else if (step.target == QStringLiteral("file")) {
         made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (made >= 0) made = ::close(made);
+    } else if (step.target == QStringLiteral("oversized")) {
+        // One byte over the log's rotation size (10 MiB), all holes: it takes no room on the disk.
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        made = fd >= 0 && ::ftruncate(fd, off_t(10485760) + 1) == 0 ? 0 : -1;
+        if (fd >= 0) ::close(fd);
     } else {
         made = ::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(), native.constData());
     }

@@ -17,12 +17,14 @@ void StorageWarningNotice::windowShown() {
 }
 
 void StorageWarningNotice::maybeShow() {
-    if (shown_ || !windowShown_ || !window_) return;
-    const QList<StorageProblem> problems = StorageProblems::instance().all();
-    if (problems.isEmpty()) return;
-    shown_ = true;
+    if (!windowShown_ || !window_) return;
     QStringList lines;
-    for (const StorageProblem& problem : problems) lines << StorageProblems::describe(problem);
+    for (const StorageProblem& problem : StorageProblems::instance().all()) {
+        if (shown_.contains(problem)) continue;
+        shown_.append(problem);
+        lines << StorageProblems::describe(problem);
+    }
+    if (lines.isEmpty()) return;
     SnackbarService::showWarning(window_, lines.join(QLatin1Char('\n')), std::nullopt, std::nullopt,
                                  kDurationMs);
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <type_traits>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -71,8 +73,9 @@ SettingsPreferenceStore::SettingsPreferenceStore() {
         refuse(path, *problem);
         return;
     }
-    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("ZantriViewer"), QStringLiteral("ZantriViewer"));
+    // By its path: organisation and application names would add the fallback files, which QSettings
+    // reads at its start and at every save, unchecked.
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
     // Known at the start, not only at the first change of a setting.
     if (const auto problem = writeProblem(settings_->fileName())) {
         StorageProblems::instance().report({StorageProblem::Kind::settings, settings_->fileName(), *problem});
@@ -103,6 +106,20 @@ std::optional<QString> SettingsPreferenceStore::readProblem(const QString& path)
     return std::nullopt;
 }
 
+std::optional<QString> SettingsPreferenceStore::lockProblem(const QString& path) {
+    // QLockFile only ever makes small regular files there: anything else, a link included, would hold
+    // the save in its wait for good (a FIFO it reads, a folder or a link it can neither take nor
+    // remove). The helper beside the lock is taken the same way when the lock looks stale.
+    const QString lock = path + QStringLiteral(".lock");
+    for (const QString& file : {lock, lock + QStringLiteral(".rmlock")}) {
+        if (const auto kind = RegularFile::nonRegularKind(file, RegularFile::Links::refuse)) {
+            return QStringLiteral("its lock file ") + file + QStringLiteral(" is ") + *kind +
+                   QStringLiteral(", not a regular file");
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
     errno = 0;
@@ -119,12 +136,15 @@ std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path
     return std::nullopt;
 }
 
+void SettingsPreferenceStore::keepInMemory() {
+    if (!settings_) return;
+    // What the run has set so far stays for the run.
+    for (const QString& key : settings_->allKeys()) memory_.insert(key, settings_->value(key));
+    settings_.reset();
+}
+
 void SettingsPreferenceStore::refuse(const QString& path, const QString& reason) {
-    if (settings_) {
-        // What the run has set so far stays for the run.
-        for (const QString& key : settings_->allKeys()) memory_.insert(key, settings_->value(key));
-        settings_.reset();
-    }
+    keepInMemory();
     devLogWarning(QStringLiteral("Settings file not read: ") + reason +
                       QStringLiteral("; running with the default settings and leaving the file as it is"),
                   QStringLiteral("SettingsPreferenceStore"), LogData{{QStringLiteral("path"), path}});
@@ -153,13 +173,25 @@ std::optional<QStringList> SettingsPreferenceStore::getStringList(const QString&
     return typed<QStringList>(valueOf(key));
 }
 
-bool SettingsPreferenceStore::fileStillReadable() {
+bool SettingsPreferenceStore::fileStillUsable() {
     if (!settings_) return false;
+    const QString path = settings_->fileName();
     // QSettings reads the file again before it writes when the file changed on disk: one swapped for
     // a FIFO or a huge one since the start is refused as it would have been then. Checked before any
     // change reaches QSettings, which would otherwise write (and so read) it when dropped.
-    if (const auto problem = readProblem(settings_->fileName())) {
-        refuse(settings_->fileName(), *problem);
+    if (const auto problem = readProblem(path)) {
+        refuse(path, *problem);
+        return false;
+    }
+    // Right before the save, so that a lock path made into something else while the window runs is
+    // caught too.
+    if (const auto problem = lockProblem(path)) {
+        keepInMemory();
+        devLogWarning(QStringLiteral("Settings not saved: ") + *problem +
+                          QStringLiteral("; the changes of this run are kept until it ends, and neither "
+                                         "the settings file nor its lock is touched again"),
+                      QStringLiteral("SettingsPreferenceStore"), LogData{{QStringLiteral("path"), path}});
+        StorageProblems::instance().report({StorageProblem::Kind::settings, path, *problem});
         return false;
     }
     return true;
@@ -167,6 +199,9 @@ bool SettingsPreferenceStore::fileStillReadable() {
 
 bool SettingsPreferenceStore::commit() {
     settings_->sync();
+    // setValue also queued a save of its own for the event loop, which would read the file again
+    // (were it changed on disk since) without the checks above; this one has saved it already.
+    QCoreApplication::removePostedEvents(settings_.get(), QEvent::UpdateRequest);
     if (settings_->status() == QSettings::NoError) return true;
     const QString reason = settings_->status() == QSettings::AccessError
                                ? writeProblem(settings_->fileName()).value_or(QStringLiteral("access denied"))
@@ -176,7 +211,7 @@ bool SettingsPreferenceStore::commit() {
 }
 
 bool SettingsPreferenceStore::store(const QString& key, const QVariant& value) {
-    if (!fileStillReadable()) {
+    if (!fileStillUsable()) {
         // Kept for the run only: the refused file is never written.
         memory_.insert(key, value);
         return false;
@@ -195,7 +230,7 @@ bool SettingsPreferenceStore::setStringList(const QString& key, const QStringLis
     return store(key, value);
 }
 bool SettingsPreferenceStore::remove(const QString& key) {
-    if (!fileStillReadable()) {
+    if (!fileStillUsable()) {
         memory_.remove(key);
         return false;
     }

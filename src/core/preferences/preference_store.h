@@ -40,6 +40,13 @@ public:
 // to StorageProblems and the log, keeps values set during the run in memory only (their setters
 // answer false) and never writes the file. A symbolic link is followed: a link to an acceptable
 // regular file is read and written through (the link stays a link).
+//
+// Only that one file is read: not the organisation-wide file beside its folder, nor the system-wide
+// ones, which QSettings would otherwise read as fallbacks (and block on, were one a FIFO). Saving
+// takes QSettings' lock file beside it, which QSettings reads and waits on without a limit: a lock
+// path (or its stale-lock helper) that holds anything but a regular file is refused before every
+// save, and the run then keeps its values in memory, says why once (StorageProblems and one log
+// line) and never touches the file or the lock again.
 class SettingsPreferenceStore final : public PreferenceStore {
 public:
     // Far above any settings file the application writes (a few KiB), far below what would hold up
@@ -56,6 +63,10 @@ public:
     // file of the application is opened (RegularFile: never waiting, a regular file only) and reads
     // nothing of it.
     static std::optional<QString> readProblem(const QString& path);
+    // Why a save of the file must not take its lock: "its lock file <path> is a named pipe (FIFO), not
+    // a regular file" (a folder, a link, ...). Nothing when nothing or a regular file is there. Looks
+    // without opening anything.
+    static std::optional<QString> lockProblem(const QString& path);
     // False when the file was refused: the run works on the defaults, in memory.
     bool usesFile() const { return settings_ != nullptr; }
     ~SettingsPreferenceStore() override;
@@ -74,11 +85,14 @@ public:
     bool contains(const QString& key) const override;
 
 private:
-    // From now on the run keeps its values in memory and leaves the file alone; reports why.
+    // From now on the run keeps its values in memory and leaves the file alone.
+    void keepInMemory();
+    // keepInMemory, reporting that the file is not read, and why.
     void refuse(const QString& path, const QString& reason);
     QVariant valueOf(const QString& key) const;
-    // The file is still one that may be read; refuses it otherwise.
-    bool fileStillReadable();
+    // The file is still one that may be read, and its lock one that may be taken; keeps the values in
+    // memory and says why otherwise.
+    bool fileStillUsable();
     bool store(const QString& key, const QVariant& value);
     bool commit();
     // None when the file was refused.

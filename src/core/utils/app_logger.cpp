@@ -169,10 +169,11 @@ std::optional<qint64> LocalLogFileSystem::fileSize(const QString& path, QString*
 }
 
 std::optional<QString> LocalLogFileSystem::notRegular(const QString& path) {
-    struct stat info {};
-    // A link is judged by what it points to, as appending judges it.
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return std::nullopt;
-    return RegularFile::refusalText(info.st_mode);
+    // A link is judged by what it points to, as appending judges it; one that leads round in a loop is
+    // no missing file a rotation may move a log onto.
+    const auto kind = RegularFile::nonRegularKind(path);
+    if (!kind) return std::nullopt;
+    return RegularFile::refusalText(*kind);
 }
 
 bool LocalLogFileSystem::remove(const QString& path, QString* error) {
@@ -187,8 +188,9 @@ bool LocalLogFileSystem::rename(const QString& from, const QString& to, QString*
     // system refuses, and a copy reads. A file already at the new name is never replaced.
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    // Whatever is there, a link that leads nowhere or round in a loop included, is something.
     struct stat existing {};
-    if (::stat(target.constData(), &existing) == 0) {
+    if (::lstat(target.constData(), &existing) == 0) {
         if (error) *error = QStringLiteral("%1 exists").arg(to);
         return false;
     }
@@ -366,6 +368,8 @@ void AppLogger::flushLogQueue() {
         bool& flag;
         ~ClearFlag() { flag = false; }
     } clearFlag{isFlushing_};
+    // Once per flush, not per entry: the thing that refused the rotation may be gone by now.
+    if (fileLoggingStopped_) resumeFileLoggingIfRotated();
     std::deque<LogEntry> batch;
     batch.swap(queue_);
     queuedBytes_ = 0;
@@ -445,10 +449,58 @@ void AppLogger::noteWriteSucceeded() {
 bool AppLogger::writeLogEntryToFileWithRetry(const LogEntry& entry, QString* error) {
     const auto path = currentLogFilePath();
     if (!path) return true;
-    if (!fs_->append(*path, formatLogEntryForFile(entry).toUtf8(), error)) return false;
+    // The developer log has the entry already; the file stays as it was left.
+    if (fileLoggingStopped_) return true;
+    const QByteArray bytes = formatLogEntryForFile(entry).toUtf8();
+    if (oversizeUnrotated_ && !fitsUnrotated(*path, bytes.size())) {
+        stopFileLogging(*path);
+        return true;
+    }
+    if (!fs_->append(*path, bytes, error)) return false;
     // The entry is in the file now: a failing size check must not make the flush write it again.
     rotateLogsIfNeeded();
     return true;
+}
+
+namespace {
+// Room kept below the bound for the line that says why the file stops there.
+constexpr qint64 kStopLineReserveBytes = 1024;
+}  // namespace
+
+bool AppLogger::fitsUnrotated(const QString& path, qint64 bytes) {
+    QString error;
+    const auto size = fs_->fileSize(path, &error);
+    // A file that cannot be measured is left to the append, which says why.
+    if (!size) return true;
+    return *size + bytes + kStopLineReserveBytes <= kMaxUnrotatedFileSize;
+}
+
+void AppLogger::stopFileLogging(const QString& path) {
+    fileLoggingStopped_ = true;
+    const QString why = rotationRefusedFor_.isEmpty()
+                            ? QStringLiteral("it cannot be rotated")
+                            : QStringLiteral("its rotation is refused (") + rotationRefusedFor_ +
+                                  QStringLiteral(": ") + rotationRefusalReason_ + QLatin1Char(')');
+    const QString bound = QString::number(kMaxUnrotatedFileSize / (1024 * 1024)) + QStringLiteral(" MiB");
+    // Its last line tells a reader of the file why it ends there, when the line still fits.
+    const LogEntry last(QStringLiteral("Logging to this file stopped at ") + bound + QStringLiteral(": ") +
+                            why + QStringLiteral("; later entries go to standard error only"),
+                        LogLevel::warning, QStringLiteral("AppLogger"), clock_->now());
+    const QByteArray line = formatLogEntryForFile(last).toUtf8();
+    QString error;
+    const auto size = fs_->fileSize(path, &error);
+    if (size && *size + line.size() <= kMaxUnrotatedFileSize) (void)fs_->append(path, line, &error);
+    print(QStringLiteral("AppLogger: Stopped writing ") + path + QStringLiteral(" at ") + bound +
+          QStringLiteral(", it is kept whole: ") + why +
+          QStringLiteral("; later entries go to standard error only"));
+}
+
+void AppLogger::resumeFileLoggingIfRotated() {
+    rotateLogsIfNeeded();
+    if (oversizeUnrotated_ || isRotationHeld()) return;
+    fileLoggingStopped_ = false;
+    print(QStringLiteral("AppLogger: Writing ") + currentLogFilePath().value_or(QString()) +
+          QStringLiteral(" again, the logs were rotated"));
 }
 
 AppLogger::RotationHold::RotationHold(AppLogger& logger) : logger_(&logger) { ++logger_->rotationHolds_; }
@@ -463,30 +515,42 @@ AppLogger::RotationHold::~RotationHold() {
 void AppLogger::rotateLogsIfNeeded() {
     if (isRotationHeld()) return;
     const auto path = currentLogFilePath();
-    if (!path || !fs_->exists(*path)) return;
+    if (!path) return;
+    if (!fs_->exists(*path)) {
+        oversizeUnrotated_ = false;
+        return;
+    }
     QString error;
     const auto size = fs_->fileSize(*path, &error);
     if (!size) {
         print(QStringLiteral("AppLogger: Failed to check log size: ") + error);
         return;
     }
-    if (*size > kMaxFileSize) rotateLogs();
+    oversizeUnrotated_ = *size > kMaxFileSize && !rotateLogs();
 }
 
-void AppLogger::rotateLogs() {
-    if (!logDirectoryPath_) return;
+bool AppLogger::rotateLogs() {
+    if (!logDirectoryPath_) return false;
     const QString base = *currentLogFilePath();
     auto numbered = [&](int n) { return base + QLatin1Char('.') + QString::number(n); };
     // Every name the rotation moves a file out of or into holds a regular file or nothing. One that
-    // holds anything else (a FIFO, a folder) stops the rotation before it changes anything: moved on,
-    // the thing would end up where the oldest log is removed, and logs moved around it would be lost.
+    // holds anything else (a FIFO, a folder, a link that leads round in a loop) stops the rotation
+    // before it changes anything: moved on, the thing would end up where the oldest log is removed, a
+    // loop would be taken for a free name and replaced, and logs moved around it would be lost.
     for (int n = 0; n <= kMaxRotatedFiles; ++n) {
         const QString path = n == 0 ? base : numbered(n);
-        if (const auto problem = fs_->notRegular(path)) return refuseRotation(path, *problem);
+        if (const auto problem = fs_->notRegular(path)) {
+            refuseRotation(path, *problem);
+            return false;
+        }
     }
     rotationRefusedFor_.clear();
+    rotationRefusalReason_.clear();
     QString error;
-    auto fail = [&] { print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error); };
+    auto fail = [&] {
+        print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error);
+        return false;
+    };
 
     if (fs_->exists(numbered(kMaxRotatedFiles)) && !fs_->remove(numbered(kMaxRotatedFiles), &error))
         return fail();
@@ -494,14 +558,16 @@ void AppLogger::rotateLogs() {
         if (fs_->exists(numbered(n)) && !fs_->rename(numbered(n), numbered(n + 1), &error)) return fail();
     }
     if (fs_->exists(base) && !fs_->rename(base, numbered(1), &error)) return fail();
+    return true;
 }
 
 void AppLogger::refuseRotation(const QString& path, const QString& reason) {
     if (rotationRefusedFor_ == path) return;
     rotationRefusedFor_ = path;
+    rotationRefusalReason_ = reason;
     print(QStringLiteral("AppLogger: Not rotating the logs, ") + path +
           QStringLiteral(" is left as it is: ") + reason);
-    StorageProblems::instance().report({StorageProblem::Kind::log, path, reason});
+    StorageProblems::instance().report({StorageProblem::Kind::logRotationRefused, path, reason});
 }
 
 QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {

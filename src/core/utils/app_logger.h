@@ -109,8 +109,11 @@ public:
 
 // The application logger: a bounded queue flushed periodically to logs/app.log, rotated with five
 // older files kept. Callers never wait for file work and never see its failures; the logger's own
-// problems go to standard output, and a log file it cannot write (or rotate: a FIFO or a folder at
-// one of the names, which the rotation then leaves as it is) to StorageProblems for the user.
+// problems go to standard output, and a log file it cannot write (or rotate: a FIFO, a folder or a
+// symbolic-link loop at one of the names, which the rotation then leaves as it is) to StorageProblems
+// for the user. An app.log that is not rotated is written up to kMaxUnrotatedFileSize, then left whole
+// with a last line saying why, while entries go on reaching the developer log; writing it starts
+// again once a rotation succeeds.
 class AppLogger {
 public:
     static constexpr LogLevel kMinimumLevel = LogLevel::info;
@@ -118,6 +121,8 @@ public:
     static constexpr qint64 kMaxQueueBytes = 5242880;
     static constexpr int kMaxRetries = 5;
     static constexpr qint64 kMaxFileSize = 10485760;
+    // How large app.log may grow while it cannot be rotated.
+    static constexpr qint64 kMaxUnrotatedFileSize = 2 * kMaxFileSize;
     static constexpr int kMaxRotatedFiles = 5;
     static constexpr int kMaxErrorChars = 500;
     static constexpr int kMaxWrittenStackLines = 5;
@@ -215,6 +220,8 @@ public:
     int backoffMs() const { return backoffMs_; }
     qint64 droppedCount() const { return droppedCount_; }
     bool isRetryPending() const;
+    // app.log reached kMaxUnrotatedFileSize without being rotated: entries reach the developer log only.
+    bool isFileLoggingStopped() const { return fileLoggingStopped_; }
 
 private:
     void addToQueue(LogEntry entry);
@@ -225,8 +232,14 @@ private:
     void noteWriteFailed(const QString& error);
     void noteWriteSucceeded();
     void rotateLogsIfNeeded();
-    void rotateLogs();
+    // True when app.log is no longer there to grow: moved to app.log.1, or never was.
+    bool rotateLogs();
     void refuseRotation(const QString& path, const QString& reason);
+    // Whether an entry of that many bytes still fits in an app.log that is not rotated, leaving room for
+    // the line that says why writing it stops.
+    bool fitsUnrotated(const QString& path, qint64 bytes);
+    void stopFileLogging(const QString& path);
+    void resumeFileLoggingIfRotated();
     bool onLoggerThread() const;
     void print(const QString& line) const;
 
@@ -245,8 +258,12 @@ private:
     // suspended and tried again with a growing pause instead of once per entry.
     bool writeFailing_ = false;
     bool writeSuspended_ = false;
-    // The file the last refused rotation named, so that it is printed once, not at every write.
+    // The file the last refused rotation named, so that it is printed once, not at every write, and why.
     QString rotationRefusedFor_;
+    QString rotationRefusalReason_;
+    // app.log is over kMaxFileSize and the last rotation did not move it.
+    bool oversizeUnrotated_ = false;
+    bool fileLoggingStopped_ = false;
     int backoffMs_ = 0;
     std::atomic<QThread*> loggerThread_{nullptr};
     std::atomic<int> rotationHolds_{0};

@@ -34,8 +34,20 @@ QString fileKindText(mode_t mode) {
     return QStringLiteral("not a regular file");
 }
 
-QString RegularFile::refusalText(mode_t mode) {
-    return QStringLiteral("it is ") + fileKindText(mode) + QStringLiteral(", not a regular file");
+QString symbolicLinkLoopText() { return QStringLiteral("a symbolic-link loop"); }
+
+QString RegularFile::refusalText(mode_t mode) { return refusalText(fileKindText(mode)); }
+
+QString RegularFile::refusalText(const QString& kind) {
+    return QStringLiteral("it is ") + kind + QStringLiteral(", not a regular file");
+}
+
+std::optional<QString> RegularFile::nonRegularKind(const QString& path, Links links) {
+    struct stat info {};
+    if (lookAt(QFile::encodeName(path), links, &info) != 0)
+        return errno == ELOOP ? std::optional<QString>(symbolicLinkLoopText()) : std::nullopt;
+    if (S_ISREG(info.st_mode)) return std::nullopt;
+    return fileKindText(info.st_mode);
 }
 
 RegularFile RegularFile::openForReading(const QString& path, Links links) {
@@ -55,6 +67,7 @@ RegularFile::RegularFile(RegularFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       missing_(other.missing_),
       refused_(other.refused_),
+      refusedKind_(std::move(other.refusedKind_)),
       tooLarge_(other.tooLarge_),
       size_(other.size_),
       problem_(std::move(other.problem_)) {}
@@ -66,6 +79,7 @@ RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         missing_ = other.missing_;
         refused_ = other.refused_;
+        refusedKind_ = std::move(other.refusedKind_);
         tooLarge_ = other.tooLarge_;
         size_ = other.size_;
         problem_ = std::move(other.problem_);
@@ -86,9 +100,12 @@ void RegularFile::fail(int errorNumber) {
     problem_ = systemWords(errorNumber);
 }
 
-void RegularFile::refuse(mode_t mode) {
+void RegularFile::refuse(mode_t mode) { refuse(fileKindText(mode)); }
+
+void RegularFile::refuse(const QString& kind) {
     refused_ = true;
-    problem_ = refusalText(mode);
+    refusedKind_ = kind;
+    problem_ = refusalText(kind);
 }
 
 void RegularFile::open(int flags, Links links) {
@@ -98,6 +115,9 @@ void RegularFile::open(int flags, Links links) {
     struct stat seen {};
     if (lookAt(native, links, &seen) == 0) {
         if (!S_ISREG(seen.st_mode)) return refuse(seen.st_mode);
+    } else if (errno == ELOOP) {
+        // Not missing: creating a file there would put it in place of the link.
+        return refuse(symbolicLinkLoopText());
     } else if (errno != ENOENT || !(flags & O_CREAT)) {
         return fail(errno);
     }
@@ -114,7 +134,9 @@ void RegularFile::open(int flags, Links links) {
         // Swapped since the look (a folder answers EISDIR, a FIFO without reader ENXIO, a link
         // ELOOP): named by what is there now when it tells.
         struct stat now {};
-        if (lookAt(native, links, &now) == 0 && !S_ISREG(now.st_mode)) return refuse(now.st_mode);
+        const int looked = lookAt(native, links, &now);
+        if (looked == 0 && !S_ISREG(now.st_mode)) return refuse(now.st_mode);
+        if (looked != 0 && errno == ELOOP) return refuse(symbolicLinkLoopText());
         return fail(cause);
     }
     // What was really opened decides, whatever the path showed before.

@@ -11,6 +11,8 @@ namespace zv {
 // A kind of file in the words of a refusal: "a folder", "a named pipe (FIFO)", "a socket", "a
 // character device", "a block device", "a symbolic link", or "not a regular file" for any other.
 QString fileKindText(mode_t mode);
+// What stands where a path's links lead round in a loop, in the same words: "a symbolic-link loop".
+QString symbolicLinkLoopText();
 
 // The one way the application opens a file it reads or appends to: its own settings, profiles,
 // logs, locks and logo, and a file the user picked. Opening never waits on what it finds: the path
@@ -41,6 +43,8 @@ public:
     bool isMissing() const { return missing_; }
     // Something other than a regular file is at the path.
     bool isRefused() const { return refused_; }
+    // What is there when refused, in the words of fileKindText or symbolicLinkLoopText; else empty.
+    const QString& refusedKind() const { return refusedKind_; }
     // readAll met more than it was allowed to read.
     bool isTooLarge() const { return tooLarge_; }
     // Why the file is not open, or why the last read or write failed: "it is a named pipe (FIFO),
@@ -65,17 +69,25 @@ public:
 
     // The refusal text of a kind: "it is " + fileKindText(mode) + ", not a regular file".
     static QString refusalText(mode_t mode);
+    // The same for a kind in words: "it is " + kind + ", not a regular file".
+    static QString refusalText(const QString& kind);
+    // What is at the path when it is no regular file (fileKindText, or symbolicLinkLoopText), judged
+    // by a look that opens nothing. Nothing for a regular file, for nothing there, or when the path
+    // cannot be looked at (no permission).
+    static std::optional<QString> nonRegularKind(const QString& path, Links links = Links::follow);
 
 private:
     explicit RegularFile(QString path) : path_(std::move(path)) {}
     void open(int flags, Links links);
     void fail(int errorNumber);
     void refuse(mode_t mode);
+    void refuse(const QString& kind);
 
     QString path_;
     int fd_ = -1;
     bool missing_ = false;
     bool refused_ = false;
+    QString refusedKind_;
     bool tooLarge_ = false;
     qint64 size_ = 0;
     QString problem_;

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 
+#include "core/utils/app_logger.h"
+
 namespace zv {
 
 StorageProblems& StorageProblems::instance() {
@@ -36,6 +38,11 @@ QString StorageProblems::describe(const StorageProblem& problem) {
         return QStringLiteral("Settings file ") + problem.path + QStringLiteral(" not read: ") +
                problem.reason +
                QStringLiteral(". Running with the default settings; the file is left as it is.");
+    }
+    if (problem.kind == StorageProblem::Kind::logRotationRefused) {
+        return QStringLiteral("Log rotation refused: ") + problem.path + QStringLiteral(": ") +
+               problem.reason + QStringLiteral(". It is left as it is; app.log stops growing at ") +
+               QString::number(AppLogger::kMaxUnrotatedFileSize / (1024 * 1024)) + QStringLiteral(" MiB.");
     }
     const QString what = problem.kind == StorageProblem::Kind::log
                              ? QStringLiteral("Cannot write the log file ")

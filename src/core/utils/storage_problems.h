@@ -8,10 +8,11 @@
 
 namespace zv {
 
-// A file the application keeps for itself that cannot be written, or (settingsRefused) a settings
-// file that is not read at all, so the run goes on with the defaults and never writes it.
+// A file the application keeps for itself that cannot be written, (settingsRefused) a settings
+// file that is not read at all, so the run goes on with the defaults and never writes it, or
+// (logRotationRefused) a name the log rotation would move a log onto that holds something else.
 struct StorageProblem {
-    enum class Kind { log, settings, settingsRefused };
+    enum class Kind { log, settings, settingsRefused, logRotationRefused };
     Kind kind = Kind::log;
     QString path;
     QString reason;
@@ -34,9 +35,10 @@ public:
     // For tests: forgets every problem.
     void clear();
 
-    // "Cannot write the log file <path>: <reason>", "Cannot save the settings to <path>: <reason>" or
+    // "Cannot write the log file <path>: <reason>", "Cannot save the settings to <path>: <reason>",
     // "Settings file <path> not read: <reason>. Running with the default settings; the file is left as
-    // it is."
+    // it is." or "Log rotation refused: <path>: <reason>. It is left as it is; app.log stops growing at
+    // 20 MiB."
     static QString describe(const StorageProblem& problem);
 
 signals:

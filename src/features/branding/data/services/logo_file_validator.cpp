@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QSet>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include "core/utils/app_logger.h"
 #include "core/utils/regular_file.h"
 
 namespace zv {
@@ -67,6 +69,29 @@ LogoPictureCache& logoPictureCache() {
     return cache;
 }
 
+// Every header draws the logo, and each preview keystroke again: the log hears of a path and what
+// stands there once a run.
+void noteRefusedLogo(const QString& path, const QString& problem) {
+    static QSet<QString> noted;
+    if (noted.contains(path + QLatin1Char('\n') + problem)) return;
+    noted.insert(path + QLatin1Char('\n') + problem);
+    devLogWarning(QStringLiteral("The logo file is not shown: ") + problem,
+                  QStringLiteral("LogoFileValidator"), LogData{{QStringLiteral("path"), path}});
+}
+
+// "a named pipe (FIFO)" in the placeholder's style: each word capitalised but the article, "a Named
+// Pipe (FIFO)".
+QString titleWords(const QString& words) {
+    QStringList parts = words.split(QLatin1Char(' '));
+    for (QString& part : parts) {
+        if (part == QStringLiteral("a")) continue;
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            if (i == 0 || part[i - 1] == QLatin1Char('-')) part[i] = part[i].toUpper();
+        }
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 bool LogoFileValidator::exists(const QString& path) const { return isRegularFile(path); }
@@ -85,6 +110,10 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
     // have been swapped for a FIFO or a folder since.
     RegularFile file = RegularFile::openForReading(path);
     if (file.isMissing()) return {};
+    if (file.isRefused()) {
+        noteRefusedLogo(path, file.problem());
+        return {LogoFileCheck::notRegular, file.problem(), 0, nullptr, file.refusedKind()};
+    }
     if (!file.isOpen()) return {LogoFileCheck::unreadable, file.problem(), 0, nullptr};
     const LogoFileKey key = keyOf(file);
     if (key.size > kMaxBytes) return {LogoFileCheck::tooLarge, {}, key.size, nullptr};
@@ -158,7 +187,8 @@ QString logoFileProblemMessage(const LogoSvgPicture& picture) {
                 .arg(QString::number(shown, 'f', 1));
         }
         case LogoFileCheck::notSvg:
-        case LogoFileCheck::unreadable: {
+        case LogoFileCheck::unreadable:
+        case LogoFileCheck::notRegular: {
             QString why =
                 picture.problem.isEmpty() ? QStringLiteral("it is not an SVG picture") : picture.problem;
             if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
@@ -177,6 +207,8 @@ QString logoFilePlaceholderText(const LogoSvgPicture& picture) {
         case LogoFileCheck::notSvg:
         case LogoFileCheck::unreadable:
             return QStringLiteral("SVG Unreadable");
+        case LogoFileCheck::notRegular:
+            return QStringLiteral("SVG Is ") + titleWords(picture.kind);
         case LogoFileCheck::ok:
             break;
     }

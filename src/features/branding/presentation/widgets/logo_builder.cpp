@@ -142,7 +142,8 @@ QWidget* LogoBuilder::buildCustomSvg(const std::optional<QString>& path, QWidget
         return SvgHelper::createSvgErrorPlaceholder(QStringLiteral("No Custom SVG"), grey, parent);
     }
     LogoSvgPicture picture = LogoFileValidator::picture(*path);
-    // The few words name the cause: not found, over the 1 MiB limit, or unreadable.
+    // The few words name the cause: not found, over the 1 MiB limit, unreadable, or what is there
+    // instead of a file.
     if (picture.check != LogoFileCheck::ok || !picture.renderer)
         return SvgHelper::createSvgErrorPlaceholder(logoFilePlaceholderText(picture), std::nullopt, parent);
     return new LogoSvgView(std::move(picture.renderer), parent);

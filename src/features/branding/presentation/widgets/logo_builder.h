@@ -62,7 +62,8 @@ public:
     static QWidget* buildCustomText(const std::optional<QString>& text, QWidget* parent = nullptr);
     static QWidget* createTextLogo(const QString& text, QWidget* parent = nullptr);
     // The placeholder "No Custom SVG" without a path; for a file that is no usable SVG, its cause
-    // ("SVG Not Found", "SVG Over 1 MiB", "SVG Unreadable").
+    // ("SVG Not Found", "SVG Over 1 MiB", "SVG Unreadable"), or what stands there instead ("SVG Is a
+    // Named Pipe (FIFO)").
     static QWidget* buildCustomSvg(const std::optional<QString>& path, QWidget* parent = nullptr);
 
 private:

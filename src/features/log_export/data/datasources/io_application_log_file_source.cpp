@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "core/utils/file_utils.h"
+#include "core/utils/regular_file.h"
 
 namespace zv {
 
@@ -14,24 +15,39 @@ IoApplicationLogFileSource::IoApplicationLogFileSource(std::function<QString()> 
     : logDirectory_(std::move(logDirectory)) {}
 
 QCoro::Task<QList<ApplicationLogFile>> IoApplicationLogFileSource::listLogFiles() {
+    auto listing = listLogFolder();
+    ApplicationLogListing found = co_await std::move(listing);
+    co_return found.files;
+}
+
+QCoro::Task<ApplicationLogListing> IoApplicationLogFileSource::listLogFolder() {
     const QString folder = logDirectory_();
-    QList<ApplicationLogFile> files;
+    ApplicationLogListing listing;
     const QFileInfo folderInfo(folder);
-    if (!folderInfo.exists()) co_return files;
+    if (!folderInfo.exists()) co_return listing;
     if (!folderInfo.isDir() || !folderInfo.isReadable())
         throw FileSystemException(QStringLiteral("Cannot list the log folder"), folder);
     const QDir dir(folder);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink() || !entry.isFile()) continue;
         const QString path = entry.filePath();
         if (!path.endsWith(QStringLiteral(".log")) && !path.contains(QStringLiteral("app.log"))) continue;
-        files.append({path.split(QLatin1Char('/')).last(), path});
+        const QString name = path.split(QLatin1Char('/')).last();
+        // Judged as it stands, a link as a link: only the folder's own files go into the archive.
+        if (const auto kind = RegularFile::nonRegularKind(path, RegularFile::Links::refuse)) {
+            listing.leftOut.append({name, *kind});
+            continue;
+        }
+        // Gone since the folder was read.
+        if (!entry.exists()) continue;
+        listing.files.append({name, path});
     }
-    std::sort(files.begin(), files.end(),
+    std::sort(listing.files.begin(), listing.files.end(),
               [](const ApplicationLogFile& a, const ApplicationLogFile& b) { return a.name < b.name; });
-    co_return files;
+    std::sort(listing.leftOut.begin(), listing.leftOut.end(),
+              [](const LeftOutLogFile& a, const LeftOutLogFile& b) { return a.name < b.name; });
+    co_return listing;
 }
 
 }  // namespace zv

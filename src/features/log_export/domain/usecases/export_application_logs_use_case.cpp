@@ -32,6 +32,14 @@ QString ExportApplicationLogsUseCase::entryName(const ApplicationLogFile& file) 
     return name;
 }
 
+QString ExportApplicationLogsUseCase::leftOutText(const QList<LeftOutLogFile>& leftOut) {
+    if (leftOut.isEmpty()) return {};
+    QStringList names;
+    for (const LeftOutLogFile& file : leftOut)
+        names << file.name + QStringLiteral(" (") + file.kind + QLatin1Char(')');
+    return QStringLiteral("Left out, as they are no regular files: ") + names.join(QStringLiteral(", "));
+}
+
 QCoro::Task<ApplicationLogExportDefaults> ExportApplicationLogsUseCase::loadDefaults() {
     const QString directory = documentsFolder_();
     QString stamp = clock_.now().toString(Qt::ISODate).left(19);
@@ -39,14 +47,15 @@ QCoro::Task<ApplicationLogExportDefaults> ExportApplicationLogsUseCase::loadDefa
     const QString fileName = QStringLiteral("ZantriViewer_logs_") + stamp + QStringLiteral(".zip");
     // A run's first entries may still be queued, before app.log even exists.
     logger_.flushNow();
-    auto listing = source_.listLogFiles();
-    QList<ApplicationLogFile> logFiles = co_await std::move(listing);
-    co_return ApplicationLogExportDefaults{directory, fileName, std::move(logFiles),
-                                           source_.logDirectoryPath()};
+    auto listing = source_.listLogFolder();
+    ApplicationLogListing found = co_await std::move(listing);
+    co_return ApplicationLogExportDefaults{directory, fileName, std::move(found.files),
+                                           source_.logDirectoryPath(), std::move(found.leftOut)};
 }
 
 QCoro::Task<QString> ExportApplicationLogsUseCase::exportLogs(QString directoryPath, QString fileName,
-                                                              QList<ApplicationLogFile> logFiles) {
+                                                              QList<ApplicationLogFile> logFiles,
+                                                              QList<LeftOutLogFile> leftOut) {
     if (logFiles.isEmpty()) throw StateError(QStringLiteral("No log files found to export."));
     const QString folder = directoryPath.trimmed();
     const QString trimmedName = fileName.trimmed();
@@ -73,6 +82,10 @@ QCoro::Task<QString> ExportApplicationLogsUseCase::exportLogs(QString directoryP
     auto writing = writer_.write(std::move(request));
     co_await std::move(writing);
 
+    if (!leftOut.isEmpty()) {
+        devLogWarning(leftOutText(leftOut) + QStringLiteral("; they are not in the archive"),
+                      QStringLiteral("Diagnostics"), LogData{{QStringLiteral("outputPath"), target}});
+    }
     devLogInfo(QStringLiteral("Exported ") + QString::number(logFiles.size()) +
                    QStringLiteral(" application log files."),
                QStringLiteral("Diagnostics"), LogData{{QStringLiteral("outputPath"), target}});

@@ -38,6 +38,7 @@ QCoro::Task<> ExportLogNotifier::build() {
         model.directoryPath = defaults.directoryPath;
         model.fileName = defaults.fileName;
         model.logDirectoryPath = defaults.logDirectoryPath;
+        model.leftOut = defaults.leftOut;
         setState({model, std::nullopt});
     } catch (...) {
         if (!self) co_return;
@@ -72,7 +73,8 @@ QCoro::Task<std::optional<QString>> ExportLogNotifier::exportLogs() {
     std::optional<QString> path;
     QString failure;
     try {
-        auto writing = useCase_.exportLogs(before.directoryPath, before.fileName, before.logFiles);
+        auto writing =
+            useCase_.exportLogs(before.directoryPath, before.fileName, before.logFiles, before.leftOut);
         path = co_await std::move(writing);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();

@@ -19,6 +19,8 @@ struct ExportLogViewModel {
     std::optional<QString> exportedPath;
     // Where the log files were looked for; never changes.
     QString logDirectoryPath;
+    // Names that read as logs but hold no regular file; never changes.
+    QList<LeftOutLogFile> leftOut;
 
     // Not exporting, files listed, and a folder and a name that are not blank.
     bool canExport() const;

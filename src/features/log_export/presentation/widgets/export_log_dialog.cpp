@@ -10,6 +10,7 @@
 #include "core/platform/app_directories.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
+#include "features/log_export/domain/usecases/export_application_logs_use_case.h"
 #include "features/log_export/presentation/providers/export_log_notifier.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/navigation/root_navigator.h"
@@ -68,10 +69,14 @@ const Provider<ExportLogDirectoryPicker> exportLogDirectoryPickerProvider{
     },
     "exportLogDirectoryPickerProvider"};
 
-QString ExportLogDialog::successMessage(int fileCount, const QString& path) {
-    return QStringLiteral("Successfully exported ") + QString::number(fileCount) +
-           QStringLiteral(" log file") + (fileCount == 1 ? QString() : QStringLiteral("s")) +
-           QStringLiteral(" to: ") + path;
+QString ExportLogDialog::successMessage(int fileCount, const QString& path,
+                                        const QList<LeftOutLogFile>& leftOut) {
+    QString message = QStringLiteral("Successfully exported ") + QString::number(fileCount) +
+                      QStringLiteral(" log file") + (fileCount == 1 ? QString() : QStringLiteral("s")) +
+                      QStringLiteral(" to: ") + path;
+    if (!leftOut.isEmpty())
+        message += QStringLiteral(". ") + ExportApplicationLogsUseCase::leftOutText(leftOut);
+    return message;
 }
 
 QStringList ExportLogDialog::shownFileLines(const ExportLogViewModel& model) {
@@ -141,6 +146,10 @@ ExportLogDialog::ExportLogDialog(ProviderContainer& container, QWidget* parent)
     noFilesText_->setWordWrap(true);
     warningRow->addWidget(noFilesText_, 1);
     filesColumn->addWidget(noFiles_);
+    leftOut_ = exportLogText({}, kExportLogWarningColor, 14, filesBox);
+    leftOut_->setObjectName(QStringLiteral("exportLogLeftOut"));
+    leftOut_->setWordWrap(true);
+    filesColumn->addWidget(leftOut_);
     body->addWidget(filesBox);
 
     auto* locationRow = new QHBoxLayout;
@@ -258,6 +267,8 @@ void ExportLogDialog::rebuildFiles(const ExportLogViewModel& model) {
     noFiles_->setVisible(model.logFiles.isEmpty());
     noFilesText_->setText(QStringLiteral("No log files found in ") + model.logDirectoryPath +
                           QLatin1Char('.'));
+    leftOut_->setVisible(!model.leftOut.isEmpty());
+    leftOut_->setText(ExportApplicationLogsUseCase::leftOutText(model.leftOut) + QLatin1Char('.'));
     const QStringList lines = shownFileLines(model);
     for (int i = 0; i < lines.size(); ++i) {
         auto* row = new QHBoxLayout;
@@ -280,11 +291,12 @@ void ExportLogDialog::handleExport() {
 
 QCoro::Task<void> ExportLogDialog::runExport(QPointer<ExportLogDialog> self) {
     const int fileCount = int(self->notifier_->state().value->logFiles.size());
+    const QList<LeftOutLogFile> leftOut = self->notifier_->state().value->leftOut;
     // The dialog alone holds the notifier: closing the window ends the export with it.
     auto exporting = self->notifier_->exportLogs();
     const std::optional<QString> path = co_await std::move(exporting);
     if (!self || !self->isShown() || !path) co_return;
-    SnackbarService::showSuccess(self, successMessage(fileCount, *path));
+    SnackbarService::showSuccess(self, successMessage(fileCount, *path, leftOut));
     self->closeDialog();
 }
 

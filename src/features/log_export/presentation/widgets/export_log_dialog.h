@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
+#include "features/log_export/domain/entities/application_log_file.h"
 #include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
@@ -45,8 +46,10 @@ public:
     // Shows the dialog over context's window; completes when it closes.
     static QCoro::Task<void> show(ProviderContainer& container, QWidget* context);
 
-    // "Successfully exported 1 log file to: <path>", "... 2 log files ...".
-    static QString successMessage(int fileCount, const QString& path);
+    // "Successfully exported 1 log file to: <path>", "... 2 log files ...", followed by what was left
+    // out (". Left out, as they are no regular files: app.log.2 (a named pipe (FIFO))").
+    static QString successMessage(int fileCount, const QString& path,
+                                  const QList<LeftOutLogFile>& leftOut = {});
     // The names shown under the count: the first three, then "... and <n> more files".
     static QStringList shownFileLines(const ExportLogViewModel& model);
 
@@ -75,6 +78,7 @@ private:
     QVBoxLayout* fileLines_ = nullptr;
     QWidget* noFiles_ = nullptr;
     QLabel* noFilesText_ = nullptr;
+    QLabel* leftOut_ = nullptr;
     QLineEdit* location_ = nullptr;
     ThemedTextButton* browse_ = nullptr;
     QLineEdit* fileName_ = nullptr;

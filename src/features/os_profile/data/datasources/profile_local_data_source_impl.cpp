@@ -110,7 +110,9 @@ ProfileLocalDataSourceImpl::ProfileLocalDataSourceImpl(ProfileFilePathResolver r
 QString ProfileLocalDataSourceImpl::ensureFileExists() const {
     try {
         const QString path = resolver_.resolve();
-        if (!QFileInfo::exists(path)) {
+        // A link that leads round in a loop is no missing store: a new one would replace the link.
+        // The read that follows refuses it by its kind.
+        if (!QFileInfo::exists(path) && !RegularFile::nonRegularKind(path)) {
             if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
                 throw PlainException(QStringLiteral("Cannot create the folder of ") + path);
             }
