@@ -1,20 +1,25 @@
 // Sends small GETs to the simulated Bralix camera (the program bralix_camera_sim, started beside
 // this one) through the shared HTTP client as the application sends them: all at once, and one
-// after another. Prints the time each batch took, the requests answered, and the camera's
-// connections: how many it accepted and how many were open at once at most, read from the
-// kernel's table of TCP sockets by a sampling thread. Median of the runs.
+// after another. Prints the time each batch took, the requests answered, and the connections the
+// client opened to the camera: how many in all and how many at once at most, counted by a relay in
+// front of the camera (which every request passes, so it adds the same to every figure). Median of
+// the runs.
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <set>
+#include <functional>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,64 +36,127 @@ const char kHttpRequestsBenchUsage[] =
     "usage: http_requests_bench [--requests N (50)] [--runs N (5)] [--camera PATH]\n"
     "Starts the simulated Bralix camera (bralix_camera_sim beside this program unless --camera\n"
     "names it), sends N GETs of /system/status through the shared HTTP client all at once and then\n"
-    "one after another, and prints the time of each batch and the camera's connections (accepted,\n"
-    "and open at once at most), medians of the runs.\n";
+    "one after another, and prints the time of each batch and the connections the client opened to\n"
+    "the camera (in all, and open at once at most), medians of the runs.\n";
 
-// The camera's sockets in the kernel's table: those whose local end is the camera's address and
-// port, other than the listening one. Sampled every millisecond on a thread of its own, so the
-// event loop the client runs on is not slowed by the counting.
-class ConnectionSampler {
+// A relay on loopback between the client and the camera, on a thread of its own, that counts the
+// connections it is opened: how many in all and how many at once at most. Sampling the kernel's
+// socket table misses connections that live less than a millisecond, as a camera's do.
+class CountingRelay {
 public:
-    ConnectionSampler(const QString& address, quint16 port) {
-        const QStringList parts = address.split(u'.');
-        quint32 ip = 0;
-        for (int i = 3; i >= 0; --i) ip = (ip << 8) | parts.value(i).toUInt();
-        local_ = QStringLiteral("%1:%2")
-                     .arg(ip, 8, 16, QLatin1Char('0'))
-                     .arg(port, 4, 16, QLatin1Char('0'))
-                     .toUpper();
+    CountingRelay(const QString& cameraAddress, quint16 cameraPort) {
+        camera_.sin_family = AF_INET;
+        camera_.sin_port = htons(cameraPort);
+        ::inet_pton(AF_INET, cameraAddress.toLatin1().constData(), &camera_.sin_addr);
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&own), sizeof own);
+        ::listen(listener_, 128);
+        socklen_t length = sizeof own;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&own), &length);
+        port_ = ntohs(own.sin_port);
+        if (::pipe(wake_) != 0) qFatal("no pipe");
+        thread_ = std::thread([this] { run(); });
     }
-    void start() {
-        stop_ = false;
-        peak_ = 0;
-        seen_.clear();
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                sample();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            sample();
-        });
-    }
-    void stop() {
+    ~CountingRelay() {
         stop_ = true;
+        const char byte = 0;
+        [[maybe_unused]] const auto n = ::write(wake_[1], &byte, 1);
         thread_.join();
+        for (const auto& [a, b] : pairs_) {
+            ::close(a);
+            ::close(b);
+        }
+        ::close(listener_);
+        ::close(wake_[0]);
+        ::close(wake_[1]);
     }
+    quint16 port() const { return port_; }
+    void reset() {
+        accepted_ = 0;
+        peak_ = int(open_);
+    }
+    int accepted() const { return accepted_; }
     int peak() const { return peak_; }
-    int accepted() const { return int(seen_.size()); }
 
 private:
-    void sample() {
-        QFile table(QStringLiteral("/proc/net/tcp"));
-        if (!table.open(QIODevice::ReadOnly)) return;
-        int open = 0;
-        const QList<QByteArray> lines = table.readAll().split('\n');
-        for (const QByteArray& line : lines) {
-            const QList<QByteArray> f = line.simplified().split(' ');
-            if (f.size() < 4 || QString::fromLatin1(f[1]) != local_) continue;
-            const QByteArray state = f[3];
-            if (state == "0A" || state == "06") continue;  // listening, TIME_WAIT
-            ++open;
-            seen_.insert(f[2]);
+    void run() {
+        std::vector<pollfd> fds;
+        while (!stop_) {
+            fds.clear();
+            fds.push_back({wake_[0], POLLIN, 0});
+            fds.push_back({listener_, POLLIN, 0});
+            for (const auto& [a, b] : pairs_) {
+                fds.push_back({a, POLLIN, 0});
+                fds.push_back({b, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
+            if (fds[1].revents & POLLIN) take();
+            std::vector<int> ended;
+            for (std::size_t i = 2; i < fds.size(); ++i) {
+                if (!fds[i].revents) continue;
+                const int from = fds[i].fd;
+                if (!pass(from, peerOf(from))) ended.push_back(from);
+            }
+            for (const int fd : ended) close(fd);
         }
-        peak_ = std::max(peak_, open);
+    }
+    void take() {
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) return;
+        const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(upstream, reinterpret_cast<const sockaddr*>(&camera_), sizeof camera_) != 0) {
+            ::close(upstream);
+            ::close(client);
+            return;
+        }
+        pairs_.emplace_back(client, upstream);
+        ++accepted_;
+        peak_ = std::max(peak_.load(), int(++open_));
+    }
+    int peerOf(int fd) const {
+        for (const auto& [a, b] : pairs_) {
+            if (a == fd) return b;
+            if (b == fd) return a;
+        }
+        return -1;
+    }
+    static bool pass(int from, int to) {
+        char buffer[64 * 1024];
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n <= 0 || to < 0) return false;
+        for (ssize_t sent = 0; sent < n;) {
+            const ssize_t w = ::write(to, buffer + sent, size_t(n - sent));
+            if (w <= 0) return false;
+            sent += w;
+        }
+        return true;
+    }
+    void close(int fd) {
+        for (auto it = pairs_.begin(); it != pairs_.end(); ++it) {
+            if (it->first != fd && it->second != fd) continue;
+            ::close(it->first);
+            ::close(it->second);
+            pairs_.erase(it);
+            --open_;
+            return;
+        }
     }
 
-    QString local_;
+    sockaddr_in camera_{};
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    quint16 port_ = 0;
+    std::vector<std::pair<int, int>> pairs_;  // client, camera
     std::thread thread_;
     std::atomic<bool> stop_{false};
-    int peak_ = 0;
-    std::set<QByteArray> seen_;  // remote ends: one per accepted connection while it lived
+    std::atomic<int> accepted_{0};
+    std::atomic<int> open_{0};
+    std::atomic<int> peak_{0};
 };
 
 struct Outcome {
@@ -135,10 +203,10 @@ struct Figure {
     int answered = 0;
 };
 
-Figure runBatch(const QUrl& url, int requests, bool atOnce, ConnectionSampler& sampler) {
+Figure runBatch(const QUrl& url, int requests, bool atOnce, CountingRelay& relay) {
     zv::HttpClient client;  // a fresh client: no connection of an earlier batch is at hand
     Outcome outcome;
-    sampler.start();
+    relay.reset();
     QElapsedTimer clock;
     clock.start();
     std::vector<QCoro::Task<>> tasks;
@@ -150,9 +218,8 @@ Figure runBatch(const QUrl& url, int requests, bool atOnce, ConnectionSampler& s
     runUntil([&] { return outcome.answered + outcome.failed == requests; });
     Figure f;
     f.ms = double(clock.nsecsElapsed()) / 1e6;
-    sampler.stop();
-    f.accepted = sampler.accepted();
-    f.peak = sampler.peak();
+    f.accepted = relay.accepted();
+    f.peak = relay.peak();
     f.answered = outcome.answered;
     return f;
 }
@@ -207,15 +274,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the simulated camera %s did not start\n", qPrintable(camera));
         return 1;
     }
-    const QUrl url(base.toString() + "/system/status");
-    ConnectionSampler sampler(base.host(), quint16(base.port()));
-    runBatch(url, 5, false, sampler);  // warm-up
+    CountingRelay relay(base.host(), quint16(base.port()));
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/system/status").arg(relay.port()));
+    runBatch(url, 5, false, relay);  // warm-up
 
     for (const bool atOnce : {true, false}) {
         std::vector<double> ms;
         std::vector<int> accepted, peak, answered;
         for (int r = 0; r < runs; ++r) {
-            const Figure f = runBatch(url, requests, atOnce, sampler);
+            const Figure f = runBatch(url, requests, atOnce, relay);
             ms.push_back(f.ms);
             accepted.push_back(f.accepted);
             peak.push_back(f.peak);
