@@ -95,7 +95,8 @@ private:
                 fds.push_back({b, POLLIN, 0});
             }
             if (::poll(fds.data(), fds.size(), 1000) <= 0) continue;
-            if (fds[1].revents & POLLIN) take();
+            // Ends before new connections: a client that opens its next connection as the last one
+            // closes has not held both at once.
             std::vector<int> ended;
             for (std::size_t i = 2; i < fds.size(); ++i) {
                 if (!fds[i].revents) continue;
@@ -103,6 +104,7 @@ private:
                 if (!pass(from, peerOf(from))) ended.push_back(from);
             }
             for (const int fd : ended) close(fd);
+            if (fds[1].revents & POLLIN) take();
         }
     }
     void take() {
