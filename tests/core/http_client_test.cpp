@@ -1291,8 +1291,8 @@ TEST(HttpClient, AnswersAreReadAsHttpDefinesThem) {
 namespace zv {
 namespace {
 
-// A request may outlive its client (a panel closed mid-request): the client's manager takes the
-// reply with it, and the waiting request must end as cancelled without touching the freed reply.
+// A request may outlive its client (a panel closed mid-request): the client takes its transfers
+// with it, and the waiting request must end as cancelled without touching the freed transfer.
 TEST(HttpClient, RequestsEndCancelledWhenTheirClientGoesAway) {
     TestServer server;
     server.mode = TestServer::Mode::silent;

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <QList>
+
 namespace zv {
 
 namespace {

@@ -256,9 +256,14 @@ void HttpTransfer::start() {
         return;
     }
     for (const auto& [name, value] : request.headers) {
-        if (holdsLineBreak(name) || holdsLineBreak(value) || name.contains(':')) {
+        if (holdsLineBreak(name) || holdsLineBreak(value)) {
             finish(End::connectionFailed,
                    QStringLiteral("The request header %1 holds a line break").arg(QString::fromLatin1(name)));
+            return;
+        }
+        if (name.isEmpty() || name.contains(':') || name.contains(';')) {
+            finish(End::connectionFailed,
+                   QStringLiteral("\"%1\" is no request header's name").arg(QString::fromLatin1(name)));
             return;
         }
     }
@@ -394,8 +399,12 @@ void HttpTransfer::curlDone(int code) {
     }
     switch (result) {
         case CURLE_OPERATION_TIMEDOUT:
-            finish(e.connected ? End::stallTimeout : End::connectTimeout);
-            return;
+            // curl keeps only the connect limit; the others are the transfer's own timers.
+            if (!e.connected) {
+                finish(End::connectTimeout);
+                return;
+            }
+            break;
         case CURLE_OUT_OF_MEMORY:
             // curl's own bound of one header line: a line that never ends.
             if (!head_) {
