@@ -549,8 +549,8 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
         EXPECT_LT(memory.bytes(), 32 * 1024 * 1024) << "the 64 MiB were never inflated whole";
     }
 
-    // A body that does not inflate, one cut before its stream ends and an encoding that was not
-    // asked for are no answers, and say why.
+    // A body that does not inflate, one cut before its stream ends, an encoding that was not asked
+    // for and more codings than any server means are no answers, and say why.
     struct Broken {
         const char* name;
         QByteArray encoding;
@@ -564,6 +564,8 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
         {"cut short", "gzip", whole.left(whole.size() - 12),
          "the compressed body ends before its stream does"},
         {"brotli", "br", QByteArray("abc"), "an encoding that was not asked for: br"},
+        {"codings without end", "gzip, gzip, gzip, gzip, gzip", gzip(gzip(gzip(gzip(gzip("{}"))))),
+         "more than 4 content codings"},
     };
     for (const Broken& b : broken) {
         SCOPED_TRACE(b.name);

@@ -87,12 +87,13 @@ private:
             stream_.next_out = reinterpret_cast<Bytef*>(piece.data());
             stream_.avail_out = static_cast<uInt>(piece.size());
             rc = inflate(&stream_, Z_NO_FLUSH);
+            // What came out before a fault is handed on, however the body arrived in pieces.
+            const qsizetype made = piece.size() - static_cast<qsizetype>(stream_.avail_out);
+            if (made > 0 && !out(piece.left(made))) return false;
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
                 return fail(stream_.msg ? QString::fromLatin1(stream_.msg)
                                         : QStringLiteral("zlib error %1").arg(rc));
             }
-            const qsizetype made = piece.size() - static_cast<qsizetype>(stream_.avail_out);
-            if (made > 0 && !out(piece.left(made))) return false;
             if (rc == Z_STREAM_END) break;
             if (rc == Z_BUF_ERROR && made == 0) {
                 if (stream_.avail_in > 0) return fail(QStringLiteral("the compressed body does not inflate"));
