@@ -1288,6 +1288,18 @@ TEST(HttpClient, AnswersAreReadAsHttpDefinesThem) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), body);
     }
+
+    // Lengths that disagree leave no telling where the answer ends: no answer.
+    for (const QByteArray& lengths : {QByteArray("Content-Length: 45, 46\r\n"),
+                                      QByteArray("Content-Length: 45\r\nContent-Length: 46\r\n")}) {
+        SCOPED_TRACE(lengths.toStdString());
+        server.rawAnswer = "HTTP/1.1 200 OK\r\n" + lengths + "\r\n" + body + 'z';
+        const auto failure = failureOf([&] { test::await(client.get(server.url()), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->toText(), "HttpException [connection error]: The answer from " +
+                                         server.url().toString() +
+                                         " cannot be read: its Content-Length is not one length");
+    }
 }
 
 namespace zv {

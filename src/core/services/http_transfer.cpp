@@ -32,6 +32,19 @@ void startCurlOnce() {
     (void)started;
 }
 
+// Every value of the Content-Length fields names the same length (or there is none).
+bool isOneLength(const std::optional<QByteArray>& lengths) {
+    if (!lengths) return true;
+    std::optional<qint64> one;
+    for (const QByteArray& value : lengths->split(',')) {
+        bool ok = false;
+        const qint64 n = value.trimmed().toLongLong(&ok);
+        if (!ok || n < 0 || (one && *one != n)) return false;
+        one = n;
+    }
+    return true;
+}
+
 // Read from an uploaded file per step.
 constexpr qint64 kUploadStep = 64 * 1024;
 
@@ -142,6 +155,12 @@ bool HttpTransfer::Easy::header(const QByteArray& line) {
         curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         const bool chunked =
             reading.list("Transfer-Encoding").value_or(QByteArray()).toLower().contains("chunked");
+        // curl reads the first of "45, 46" and the last of two fields: lengths that disagree leave
+        // no telling where this answer ends and the connection's next one begins.
+        if (!chunked && !isOneLength(reading.list("Content-Length"))) {
+            t.finish(End::malformedHead, QStringLiteral("its Content-Length is not one length"));
+            return false;
+        }
         if (length >= 0 && !chunked) reading.contentLength = qint64(length);
         t.head_ = std::move(reading);
         if (t.headTimer_) t.headTimer_->stop();
