@@ -247,6 +247,9 @@ int main(int argc, char** argv) {
             runs = args[++i].toInt();
         } else if (args[i] == "--camera" && i + 1 < args.size()) {
             camera = args[++i];
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            std::fputs(kHttpRequestsBenchUsage, stdout);
+            return 0;
         } else {
             std::fputs(kHttpRequestsBenchUsage, stderr);
             return 2;
