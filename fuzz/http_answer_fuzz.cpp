@@ -1,68 +1,71 @@
-// An HTTP/1.1 answer as the shared HTTP client's exchange reads it: the head (interim heads,
-// folded lines and all) under its byte bound, then, when the head says so, a chunked body with its
-// size lines and trailers under the same bound. The first byte sets the size of the pieces the
-// bytes arrive in and the second the bound, so that cuts and limits fall anywhere. Whatever arrives,
-// the head reader never takes more than its bound, the chunked reader never hands on more than it
-// was given, and reading the answer in pieces comes to exactly what reading it whole does.
+// An HTTP answer's body as the shared HTTP client decodes it from its Content-Encoding: gzip of any
+// number of members, deflate as zlib data or raw, lists of codings. libcurl reads the answer's
+// framing; this decoding is the client's own. The first byte chooses the Content-Encoding and the
+// second the size of the pieces the body arrives in. Whatever arrives, no more than the cap is ever
+// handed on past a refusal, and decoding the body in pieces comes to exactly what decoding it whole
+// does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 #include <QByteArray>
+#include <QString>
 
-#include "core/services/http_wire.h"
+#include "core/services/http_content_decoding.h"
 #include "fuzz_support.h"
 
 namespace {
 
-struct Reading {
-    zv::HttpAnswerHeadReader::State head = zv::HttpAnswerHeadReader::State::needMore;
-    int status = 0;
-    std::vector<std::pair<QByteArray, QByteArray>> headers;
-    zv::HttpChunkedBodyReader::State chunked = zv::HttpChunkedBodyReader::State::needMore;
-    QByteArray body;
+constexpr qsizetype kHttpAnswerCap = 4 * 1024 * 1024;
 
-    bool operator==(const Reading&) const = default;
+const char* const kEncodings[] = {"gzip",           "deflate",  "x-gzip", "deflate, gzip",
+                                  "gzip, identity", "identity", "br",     "gzip, gzip, gzip, gzip, gzip"};
+
+struct Decoding {
+    bool known = false;  // the encoding was taken
+    bool ok = false;     // decoded to its end without a failure
+    bool capped = false;
+    QByteArray out;
+
+    bool operator==(const Decoding&) const = default;
 };
 
-Reading readAnswer(const char* data, qsizetype size, qsizetype piece, qsizetype limit) {
-    Reading out;
-    zv::HttpAnswerHeadReader head(limit);
-    zv::HttpChunkedBodyReader chunks(limit);
-    bool chunked = false;
-    for (qsizetype at = 0; at < size; at += piece) {
-        const qsizetype n = std::min(piece, size - at);
-        qsizetype taken = 0;
-        if (out.head == zv::HttpAnswerHeadReader::State::needMore) {
-            out.head = head.feed(data + at, n, &taken);
-            if (taken > n || head.bytesTaken() > limit) __builtin_trap();
-            if (out.head == zv::HttpAnswerHeadReader::State::needMore) continue;
-            if (out.head != zv::HttpAnswerHeadReader::State::complete) return out;
-            out.status = head.head().statusCode;
-            out.headers = head.head().headers;
-            const auto coding = head.head().value("Transfer-Encoding");
-            chunked = coding && coding->trimmed().toLower() == "chunked";
-            if (!chunked) return out;
+Decoding decode(const QByteArray& encoding, const QByteArray& body, qsizetype piece) {
+    Decoding d;
+    QString problem;
+    auto decoder = zv::HttpContentDecoder::forEncoding(encoding, &problem);
+    d.known = problem.isEmpty();
+    if (!decoder) return d;
+    const zv::HttpContentDecoder::Out out = [&d](const QByteArray& bytes) {
+        if (d.out.size() + bytes.size() > kHttpAnswerCap) {
+            d.capped = true;
+            return false;
         }
-        if (out.chunked != zv::HttpChunkedBodyReader::State::needMore) break;
-        const qsizetype before = out.body.size();
-        qsizetype used = 0;
-        out.chunked = chunks.feed(data + at + taken, n - taken, &used, &out.body);
-        if (used > n - taken || out.body.size() - before > used) __builtin_trap();
-    }
-    return out;
+        d.out += bytes;
+        return true;
+    };
+    bool going = true;
+    for (qsizetype at = 0; going && at < body.size(); at += piece)
+        going = decoder->feed(body.mid(at, piece), out);
+    if (d.out.size() > kHttpAnswerCap) __builtin_trap();
+    d.ok = going && decoder->finish();
+    if (!d.ok && !d.capped && !decoder->failure()) __builtin_trap();  // every refusal says why
+    return d;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray encoding = kEncodings[zvfuzz::takeByte(data, size) % std::size(kEncodings)];
     const qsizetype piece = 1 + zvfuzz::takeByte(data, size);
-    const qsizetype limit = 16 + zvfuzz::takeByte(data, size) * 32;
-    const auto* bytes = reinterpret_cast<const char*>(data);
-    const auto length = static_cast<qsizetype>(size);
-    if (!(readAnswer(bytes, length, piece, limit) == readAnswer(bytes, length, length + 1, limit)))
+    const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const Decoding pieces = decode(encoding, body, piece);
+    const Decoding whole = decode(encoding, body, std::max<qsizetype>(body.size(), 1));
+    // Cut at the cap, the pieces may stop at another point of the same output.
+    if (pieces.capped || whole.capped) {
+        if (pieces.capped != whole.capped) __builtin_trap();
+    } else if (!(pieces == whole)) {
         __builtin_trap();
+    }
     return 0;
 }

@@ -5,6 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -16,6 +21,7 @@
 #include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/services/error_message_service.h"
+#include "http_tls_fixture.h"
 #include "support/fifo_watchdog.h"
 #include "support/full_backlog_port.h"
 #include "support/peak_memory.h"
@@ -25,7 +31,30 @@ using namespace zv;
 
 namespace {
 
-// A loopback HTTP peer that answers each request by its mode.
+// The tests speak to loopback peers only: a proxy of the machine's environment would take their
+// requests elsewhere. A test that needs a proxy sets one (ProxyEnvironment).
+const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+const bool kNoProxyOfTheMachine = [] {
+    for (const char* name : kProxyVariables) ::unsetenv(name);
+    return true;
+}();
+
+// Proxy variables for the life of a test case.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(const std::vector<std::pair<const char*, QString>>& values) {
+        for (const auto& [name, value] : values) ::setenv(name, value.toLocal8Bit().constData(), 1);
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : kProxyVariables) ::unsetenv(name);
+    }
+    ProxyEnvironment(const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
+};
+
+// A loopback HTTP peer that answers each request by its mode; with TLS it speaks https with the
+// test authority's certificate for 127.0.0.1.
 class TestServer {
 public:
     enum class Mode {
@@ -42,7 +71,10 @@ public:
         encoded,
         endlessHeadLine,
         endlessHeadLines,
-        slowHead
+        slowHead,
+        held,       // the json answer, after holdMs
+        raw,        // rawAnswer as it stands
+        basicAuth,  // 401 with a Basic challenge unless the request carries user:secret
     };
     Mode mode = Mode::json;
     QByteArray lastRequest;
@@ -60,22 +92,47 @@ public:
     bool cutAtOnce = false;
     // Connections whose client closed them (the peer's read or write met the close).
     int closedByClient = 0;
+    int holdMs = 0;
+    QByteArray rawAnswer;
+    // Connections accepted, open now, and open at once at most.
+    int accepted = 0;
+    int open = 0;
+    int mostOpen = 0;
 
-    explicit TestServer(const QHostAddress& address = QHostAddress::LocalHost) {
-        server_.listen(address);
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (auto* s = server_.nextPendingConnection()) {
+    explicit TestServer(const QHostAddress& address = QHostAddress::LocalHost, bool tls = false) : tls_(tls) {
+        if (tls) {
+            auto ssl = std::make_unique<QSslServer>();
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setLocalCertificate(QSslCertificate(QByteArray(test::kTestServerCertificate)));
+            config.setPrivateKey(QSslKey(QByteArray(test::kTestServerKey), QSsl::Rsa));
+            ssl->setSslConfiguration(config);
+            server_ = std::move(ssl);
+        } else {
+            server_ = std::make_unique<QTcpServer>();
+        }
+        server_->listen(address);
+        auto take = [this] {
+            while (auto* s = server_->nextPendingConnection()) {
+                ++accepted;
+                mostOpen = std::max(mostOpen, ++open);
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
-                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
+                    --open;
+                    s->deleteLater();
+                });
             }
-        });
+        };
+        QObject::connect(server_.get(), &QTcpServer::pendingConnectionAvailable, server_.get(), take);
+        QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), take);
     }
     QUrl url(const QString& path = "/v1/item") const {
-        return QUrl(QStringLiteral("http://%1:%2%3")
-                        .arg(server_.serverAddress().toString())
-                        .arg(server_.serverPort())
+        return QUrl(QStringLiteral("%1://%2:%3%4")
+                        .arg(tls_ ? "https" : "http")
+                        .arg(server_->serverAddress().toString())
+                        .arg(server_->serverPort())
                         .arg(path));
     }
+    quint16 port() const { return server_->serverPort(); }
 
 private:
     void onData(QTcpSocket* s) {
@@ -106,6 +163,23 @@ private:
                 break;
             case Mode::notFound:
                 reply(s, "404 Not Found", R"({"error":"missing"})", "application/json");
+                break;
+            case Mode::held:
+                QTimer::singleShot(holdMs, s,
+                                   [s] { reply(s, "200 OK", R"({"held":1})", "application/json"); });
+                break;
+            case Mode::raw:
+                s->write(rawAnswer);
+                break;
+            case Mode::basicAuth:
+                if (lastRequest.contains("\r\nAuthorization: Basic " + QByteArray("user:secret").toBase64() +
+                                         "\r\n")) {
+                    reply(s, "200 OK", R"({"signed":"in"})", "application/json");
+                } else {
+                    s->write(
+                        "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"registry\"\r\n"
+                        "Content-Length: 0\r\n\r\n");
+                }
                 break;
             case Mode::binary:
                 reply(s, "200 OK", payload, "application/octet-stream");
@@ -212,8 +286,9 @@ private:
                  "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
 
-    QTcpServer server_;
+    bool tls_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    std::unique_ptr<QTcpServer> server_;  // last: its sockets' handlers use the rest as they go
 };
 
 quint32 crc32Of(const QByteArray& data) {
@@ -474,8 +549,8 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
         EXPECT_LT(memory.bytes(), 32 * 1024 * 1024) << "the 64 MiB were never inflated whole";
     }
 
-    // A body that does not inflate, one cut before its stream ends and an encoding that was not
-    // asked for are no answers, and say why.
+    // A body that does not inflate, one cut before its stream ends, an encoding that was not asked
+    // for and more codings than any server means are no answers, and say why.
     struct Broken {
         const char* name;
         QByteArray encoding;
@@ -489,6 +564,8 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
         {"cut short", "gzip", whole.left(whole.size() - 12),
          "the compressed body ends before its stream does"},
         {"brotli", "br", QByteArray("abc"), "an encoding that was not asked for: br"},
+        {"codings without end", "gzip, gzip, gzip, gzip, gzip", gzip(gzip(gzip(gzip(gzip("{}"))))),
+         "more than 4 content codings"},
     };
     for (const Broken& b : broken) {
         SCOPED_TRACE(b.name);
@@ -850,11 +927,386 @@ TEST(HttpClient, ADownloadEndsAtItsTimeLimitOrItsCancelAndLeavesNothing) {
     EXPECT_EQ(server.requestCount, before);
 }
 
+namespace {
+
+// A loopback HTTP proxy that logs the request line of each request it is sent and carries it on:
+// "CONNECT host:port" opens a tunnel, an absolute address ("GET http://host:port/path") is
+// forwarded to its host. With endlessConnectAnswer its answer to CONNECT is header lines without end.
+class LoggingProxy {
+public:
+    QList<QByteArray> requestLines;
+    QList<QByteArray> authorizations;  // the Proxy-Authorization of each request, empty when none
+    bool endlessConnectAnswer = false;
+    int closedByClient = 0;
+
+    LoggingProxy() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (auto* c = server_.nextPendingConnection()) {
+                QObject::connect(c, &QTcpSocket::readyRead, c, [this, c] { onData(c); });
+                QObject::connect(c, &QTcpSocket::disconnected, c, [this, c] {
+                    ++closedByClient;
+                    c->deleteLater();
+                });
+            }
+        });
+    }
+    QString url(const QString& userInfo = {}) const {
+        return "http://" + (userInfo.isEmpty() ? QString() : userInfo + u'@') +
+               "127.0.0.1:" + QString::number(server_.serverPort());
+    }
+    quint16 port() const { return server_.serverPort(); }
+
+private:
+    void onData(QTcpSocket* c) {
+        if (QTcpSocket* upstream = upstreams_.value(c)) {
+            upstream->write(c->readAll());
+            return;
+        }
+        QByteArray& buf = buffers_[c];
+        buf += c->readAll();
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = buf.left(end);
+        QByteArray rest = buf.mid(end + 4);
+        buffers_.remove(c);
+        const QList<QByteArray> lines = head.split('\n');
+        const QByteArray requestLine = lines.first().trimmed();
+        requestLines.push_back(requestLine);
+        QByteArray authorization;
+        for (const QByteArray& line : lines) {
+            if (line.toLower().startsWith("proxy-authorization:")) authorization = line.mid(20).trimmed();
+        }
+        authorizations.push_back(authorization);
+        const QList<QByteArray> words = requestLine.split(' ');
+        if (words.size() != 3) return;
+        const bool tunnel = words[0] == "CONNECT";
+        if (tunnel && endlessConnectAnswer) {
+            c->write("HTTP/1.1 200 Connection established\r\n");
+            const QByteArray piece = QByteArray("X-Padding: aaaaaaaa\r\n").repeated(256);
+            auto more = [c, piece] {
+                while (c->state() == QAbstractSocket::ConnectedState && c->bytesToWrite() < 256 * 1024)
+                    c->write(piece);
+            };
+            QObject::connect(c, &QTcpSocket::bytesWritten, c, more);
+            more();
+            return;
+        }
+        const QUrl target(tunnel ? "http://" + QString::fromLatin1(words[1]) : QString::fromLatin1(words[1]));
+        auto* upstream = new QTcpSocket(c);
+        upstreams_.insert(c, upstream);
+        QObject::connect(upstream, &QTcpSocket::readyRead, c,
+                         [c, upstream] { c->write(upstream->readAll()); });
+        QObject::connect(upstream, &QTcpSocket::disconnected, c, [c] { c->disconnectFromHost(); });
+        QObject::connect(c, &QTcpSocket::disconnected, upstream, [this, c, upstream] {
+            upstreams_.remove(c);
+            upstream->abort();
+        });
+        QByteArray forward;
+        if (!tunnel) {
+            // The request as its host takes it: the path alone, the proxy's own fields left out.
+            QByteArray path = target.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+            forward = words[0] + ' ' + (path.isEmpty() ? QByteArray("/") : path) + ' ' + words[2] + "\r\n";
+            for (const QByteArray& line : lines.mid(1)) {
+                if (!line.toLower().startsWith("proxy-")) forward += line.trimmed() + "\r\n";
+            }
+            forward += "\r\n";
+        }
+        QObject::connect(upstream, &QTcpSocket::connected, c, [c, upstream, tunnel, sent = forward + rest] {
+            if (tunnel) c->write("HTTP/1.1 200 Connection established\r\n\r\n");
+            upstream->write(sent);
+        });
+        upstream->connectToHost(target.host(), quint16(target.port()));
+    }
+
+    QHash<QTcpSocket*, QByteArray> buffers_;
+    QHash<QTcpSocket*, QTcpSocket*> upstreams_;
+    QTcpServer server_;  // last: its sockets' handlers use the rest as they go
+};
+
+// The test authority's certificate as a file, for a client that trusts it.
+struct TestAuthorityFile {
+    QTemporaryDir dir;
+    QString path = dir.path() + "/ca.pem";
+    TestAuthorityFile() {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(test::kTestCaCertificate);
+    }
+};
+
+HttpClientDefaults trusting(const QString& caBundlePath) {
+    HttpClientDefaults d;
+    d.caBundlePath = caBundlePath;
+    return d;
+}
+
+// Every task's end, whichever way it ends, in the order given.
+QCoro::Task<std::vector<std::optional<HttpException>>> allEnded(
+    std::vector<QCoro::Task<HttpResponse>> tasks) {
+    std::vector<std::optional<HttpException>> ends;
+    for (auto& task : tasks) {
+        try {
+            const HttpResponse r = co_await std::move(task);
+            if (r.statusCode != 200)
+                ends.emplace_back(HttpException(HttpErrorKind::badResponse, QString::number(r.statusCode)));
+            else
+                ends.emplace_back(std::nullopt);
+        } catch (const HttpException& e) {
+            ends.emplace_back(e);
+        }
+    }
+    co_return ends;
+}
+
+}  // namespace
+
+// The proxies of the environment, as every tool on the machine reads them: https through a CONNECT
+// tunnel, plain http as a forwarded request, no_proxy going direct, a proxy's own credentials from
+// its address, and never a password in a failure's text.
+TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
+    TestAuthorityFile authority;
+    TestServer plain;
+    TestServer secure(QHostAddress::LocalHost, true);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, QString>> variables;
+        QUrl url;
+        QByteArray requestLine;    // what the proxy is sent; empty: nothing
+        QByteArray authorization;  // the proxy's credentials it is sent
+    };
+    LoggingProxy proxy;
+    const std::vector<Case> cases{
+        {"https as a tunnel",
+         {{"https_proxy", proxy.url()}},
+         secure.url(),
+         "CONNECT 127.0.0.1:" + QByteArray::number(secure.port()) + " HTTP/1.1",
+         ""},
+        {"https as a tunnel, upper case",
+         {{"HTTPS_PROXY", proxy.url()}},
+         secure.url(),
+         "CONNECT 127.0.0.1:" + QByteArray::number(secure.port()) + " HTTP/1.1",
+         ""},
+        {"plain http forwarded",
+         {{"http_proxy", proxy.url()}},
+         plain.url(),
+         "GET " + plain.url().toEncoded() + " HTTP/1.1",
+         ""},
+        {"the proxy's own credentials",
+         {{"http_proxy", proxy.url("proxyuser:proxysecret")}},
+         plain.url(),
+         "GET " + plain.url().toEncoded() + " HTTP/1.1",
+         "Basic " + QByteArray("proxyuser:proxysecret").toBase64()},
+        {"no_proxy goes direct",
+         {{"http_proxy", proxy.url()}, {"no_proxy", "example.org,127.0.0.1"}},
+         plain.url(),
+         "",
+         ""},
+        {"NO_PROXY goes direct",
+         {{"https_proxy", proxy.url()}, {"NO_PROXY", "127.0.0.1"}},
+         secure.url(),
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxyEnvironment environment(c.variables);
+        proxy.requestLines.clear();
+        proxy.authorizations.clear();
+        HttpClient client(trusting(authority.path));
+        const HttpResponse r = test::await(client.get(c.url), 20000);
+        EXPECT_EQ(r.statusCode, 200);
+        EXPECT_EQ(r.json().dump(), R"({"b":2,"a":[1,2.5]})");
+        if (c.requestLine.isEmpty()) {
+            EXPECT_TRUE(proxy.requestLines.isEmpty()) << proxy.requestLines.value(0).toStdString();
+        } else {
+            ASSERT_EQ(proxy.requestLines.size(), 1);
+            EXPECT_EQ(proxy.requestLines[0], c.requestLine);
+            EXPECT_EQ(proxy.authorizations[0], c.authorization);
+        }
+    }
+
+    // The header's time limit runs from the answer's first byte, not from the proxy's answer to
+    // CONNECT: a server that thinks longer than the limit before it answers is no slow header.
+    secure.mode = TestServer::Mode::held;
+    secure.holdMs = test::scaledMs(600);
+    HttpRequestOptions thinking;
+    thinking.headerTimeoutMs = test::scaledMs(300);
+    for (const bool proxied : {false, true}) {
+        SCOPED_TRACE(proxied ? "through the proxy" : "direct");
+        const ProxyEnvironment environment(
+            proxied ? std::vector<std::pair<const char*, QString>>{{"https_proxy", proxy.url()}}
+                    : std::vector<std::pair<const char*, QString>>{});
+        HttpClient client(trusting(authority.path));
+        EXPECT_EQ(test::await(client.get(secure.url(), thinking), 20000).statusCode, 200);
+    }
+
+    // A proxy that is not there fails the request as a connection error; its password stays out of
+    // the text.
+    quint16 closedPort = 0;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        closedPort = closed.serverPort();
+    }
+    const ProxyEnvironment environment(
+        {{"http_proxy", QStringLiteral("http://proxyuser:proxysecret@127.0.0.1:%1").arg(closedPort)}});
+    HttpClient client;
+    const auto failure = failureOf([&] { test::await(client.get(plain.url()), 20000); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+    EXPECT_FALSE(failure->toText().contains("proxysecret")) << failure->toText().toStdString();
+}
+
+// A proxy's answer to CONNECT is a header like any other: one without end is cut at the same bound.
+TEST(HttpClient, AProxysEndlessAnswerIsCutAtTheHeadersBound) {
+    TestAuthorityFile authority;
+    TestServer secure(QHostAddress::LocalHost, true);
+    LoggingProxy proxy;
+    proxy.endlessConnectAnswer = true;
+    const ProxyEnvironment environment({{"https_proxy", proxy.url()}});
+    HttpClient client(trusting(authority.path));
+    HttpRequestOptions patient;
+    patient.connectTimeoutMs = 120000;
+    patient.headerTimeoutMs = 120000;
+    const auto failure = failureOf([&] { test::await(client.get(secure.url(), patient), 30000); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->toText(), "HttpException [header too large]: The answer's header from " +
+                                     secure.url().toString() + " is larger than 64 KiB");
+    EXPECT_TRUE(test::waitUntil([&] { return proxy.closedByClient == 1; }, 10000));
+}
+
+// user:password in an address answer a Basic challenge.
+TEST(HttpClient, CredentialsInTheAddressAnswerABasicChallenge) {
+    TestServer server;
+    server.mode = TestServer::Mode::basicAuth;
+    HttpClient client;
+    EXPECT_EQ(test::await(client.get(server.url())).statusCode, 401) << "no credentials, no entry";
+    QUrl signedIn = server.url();
+    signedIn.setUserName("user");
+    signedIn.setPassword("secret");
+    const HttpResponse r = test::await(client.get(signedIn));
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_EQ(r.json()["signed"], "in");
+}
+
+// A host meets at most six connections at once: a screen's twenty requests queue for them, their
+// connect limit not running while they wait, and each connection serves request after request.
+TEST(HttpClient, AHostGetsAtMostSixConnectionsEachUsedAgain) {
+    TestServer server;
+    HttpClient client;
+    EXPECT_EQ(test::await(client.get(server.url())).statusCode, 200);
+    EXPECT_EQ(test::await(client.postJson(server.url(), nlohmann::ordered_json::object())).statusCode, 200);
+    EXPECT_EQ(server.accepted, 1) << "the second request goes over the first one's connection";
+
+    server.mode = TestServer::Mode::held;
+    server.holdMs = test::scaledMs(400);
+    HttpRequestOptions o;
+    o.connectTimeoutMs = test::scaledMs(300);  // shorter than a queued request waits
+    std::vector<QCoro::Task<HttpResponse>> requests;
+    for (int i = 0; i < 20; ++i) requests.push_back(client.get(server.url(), o));
+    const auto ends = test::await(allEnded(std::move(requests)), 60000);
+    for (const auto& end : ends) EXPECT_FALSE(end.has_value()) << end->toText().toStdString();
+    EXPECT_EQ(server.requestCount, 22);
+    EXPECT_LE(server.mostOpen, 6);
+    EXPECT_GT(server.mostOpen, 1) << "the host's requests go side by side";
+    EXPECT_LE(server.accepted, 6) << "a connection whose answer was read whole takes the next request";
+}
+
+// https is checked against the trusted certificates: a peer whose certificate they do not vouch
+// for, or that names another host, is refused before anything is sent.
+TEST(HttpClient, HttpsPeersAreCheckedAgainstTheTrustedCertificates) {
+    TestAuthorityFile authority;
+    TestServer local(QHostAddress::LocalHost, true);
+    TestServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")), true);
+    struct Case {
+        const char* name;
+        QString caBundle;
+        QUrl url;
+        const char* why;  // in the failure's text; nullptr: answered
+    };
+    const std::vector<Case> cases{
+        {"trusted", authority.path, local.url(), nullptr},
+        {"an authority the system does not know", {}, local.url(), "certificate"},
+        {"a certificate for another host", authority.path, elsewhere.url(), "127.0.0.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client(trusting(c.caBundle));
+        const int before = local.requestCount + elsewhere.requestCount;
+        const auto failure =
+            failureOf([&] { EXPECT_EQ(test::await(client.get(c.url), 20000).statusCode, 200); });
+        if (!c.why) {
+            EXPECT_FALSE(failure.has_value()) << failure->toText().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+        EXPECT_TRUE(failure->message().contains(c.why)) << failure->message().toStdString();
+        EXPECT_EQ(local.requestCount + elsewhere.requestCount, before);
+    }
+}
+
+// HTTP as servers write it: a length repeated in a list, codings in two fields, gzip of several
+// members, raw deflate and a coding list with identity in it are all the one body.
+TEST(HttpClient, AnswersAreReadAsHttpDefinesThem) {
+    const QByteArray body = R"({"x":[1,2,3],"y":"zzzzzzzzzzzzzzzzzzzzzzzzz"})";
+    ASSERT_EQ(body.size(), 45);
+    auto rawDeflate = [](const QByteArray& data) {
+        const QByteArray zlib = qCompress(data, 9).mid(4);
+        return zlib.mid(2, zlib.size() - 6);  // without the zlib head and its checksum
+    };
+    auto answer = [](const QByteArray& fields, const QByteArray& content) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + fields +
+               "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n" + content;
+    };
+    const QByteArray twoMembers = gzip(body.left(20)) + gzip(body.mid(20));
+    const struct {
+        const char* name;
+        QByteArray raw;
+    } cases[] = {
+        {"a length repeated", "HTTP/1.1 200 OK\r\nContent-Length: 45, 45\r\n\r\n" + body},
+        {"a length in two fields",
+         "HTTP/1.1 200 OK\r\nContent-Length: 45\r\nContent-Length: 45\r\n\r\n" + body},
+        {"gzip of two members", answer("Content-Encoding: gzip\r\n", twoMembers)},
+        {"raw deflate", answer("Content-Encoding: deflate\r\n", rawDeflate(body))},
+        {"two codings in two fields",
+         answer("Content-Encoding: deflate\r\nContent-Encoding: gzip\r\n", gzip(qCompress(body, 9).mid(4)))},
+        {"a list with identity", answer("Content-Encoding: gzip, identity\r\n", gzip(body))},
+        {"a folded field", answer("Content-Encoding: identity,\r\n gzip\r\n", gzip(body))},
+    };
+    TestServer server;
+    server.mode = TestServer::Mode::raw;
+    HttpClient client;
+    QTemporaryDir tmp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.rawAnswer = c.raw;
+        EXPECT_EQ(test::await(client.get(server.url()), 20000).body, body);
+        const QString target = tmp.path() + "/answer.json";
+        EXPECT_EQ(test::await(client.downloadToFile(server.url(), target), 20000), body.size());
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), body);
+    }
+
+    // Lengths that disagree leave no telling where the answer ends: no answer.
+    for (const QByteArray& lengths : {QByteArray("Content-Length: 45, 46\r\n"),
+                                      QByteArray("Content-Length: 45\r\nContent-Length: 46\r\n")}) {
+        SCOPED_TRACE(lengths.toStdString());
+        server.rawAnswer = "HTTP/1.1 200 OK\r\n" + lengths + "\r\n" + body + 'z';
+        const auto failure = failureOf([&] { test::await(client.get(server.url()), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->toText(), "HttpException [connection error]: The answer from " +
+                                         server.url().toString() +
+                                         " cannot be read: its Content-Length is not one length");
+    }
+}
+
 namespace zv {
 namespace {
 
-// A request may outlive its client (a panel closed mid-request): the client's manager takes the
-// reply with it, and the waiting request must end as cancelled without touching the freed reply.
+// A request may outlive its client (a panel closed mid-request): the client takes its transfers
+// with it, and the waiting request must end as cancelled without touching the freed transfer.
 TEST(HttpClient, RequestsEndCancelledWhenTheirClientGoesAway) {
     TestServer server;
     server.mode = TestServer::Mode::silent;

@@ -6,7 +6,6 @@
 #include <functional>
 #include <limits>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <QFile>
 #include <QPointer>
@@ -18,7 +17,8 @@
 
 #include "core/async/async.h"
 #include "core/async/cancel_token.h"
-#include "core/services/http_exchange.h"
+#include "core/services/http_content_decoding.h"
+#include "core/services/http_transfer.h"
 #include "core/utils/atomic_file_writer.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/regular_file.h"
@@ -62,105 +62,47 @@ QString durationText(int ms) {
     return QStringLiteral("%1 ms").arg(ms);
 }
 
-// Compressed bytes taken per step, and inflated bytes made per step.
-constexpr qsizetype kInflateChunk = 64 * 1024;
-
-// The answer's compressed body, inflated as it arrives and a piece at a time: the answer's limit
-// counts inflated bytes, so a small answer that inflates past it is cut at once as too large.
-class Inflater {
-public:
-    Inflater() {
-        if (inflateInit2(&stream_, 15 + 32) != Z_OK)
-            failure_ = QStringLiteral("zlib could not start");  // gzip or zlib
-    }
-    ~Inflater() { inflateEnd(&stream_); }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    // Inflates one compressed piece, handing the output to `out` in pieces; false when the piece
-    // does not inflate (failure() says why) or `out` answered false.
-    template <class Out>
-    bool feed(const QByteArray& compressed, Out&& out) {
-        if (failure_) return false;
-        if (ended_) return true;  // what follows the stream's end is not read
-        started_ = started_ || !compressed.isEmpty();
-        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
-        stream_.avail_in = static_cast<uInt>(compressed.size());
-        QByteArray piece(kInflateChunk, Qt::Uninitialized);
-        while (stream_.avail_in > 0 && !ended_) {
-            stream_.next_out = reinterpret_cast<Bytef*>(piece.data());
-            stream_.avail_out = static_cast<uInt>(piece.size());
-            const int rc = inflate(&stream_, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-                failure_ =
-                    stream_.msg ? QString::fromLatin1(stream_.msg) : QStringLiteral("zlib error %1").arg(rc);
-                return false;
-            }
-            ended_ = rc == Z_STREAM_END;
-            const qsizetype made = piece.size() - static_cast<qsizetype>(stream_.avail_out);
-            if (made > 0 && !out(piece.left(made))) return false;
-            if (rc == Z_BUF_ERROR && made == 0) break;  // needs more input
-        }
-        return true;
-    }
-    // At the end of the answer: a stream cut before its end is no answer (an empty body is empty).
-    void finish() {
-        if (!failure_ && started_ && !ended_)
-            failure_ = QStringLiteral("the compressed body ends before its stream does");
-    }
-    const std::optional<QString>& failure() const { return failure_; }
-
-private:
-    z_stream stream_{};
-    bool started_ = false;
-    bool ended_ = false;
-    std::optional<QString> failure_;
-};
-
 // The answer's body, taken as it arrives and never past its limit: an announced length past it
-// ends the exchange before the body, a body that grows past it ends it there. A body the answer
-// says is gzip- or deflate-encoded is inflated as it arrives and the limit counts what it
-// inflates to.
+// ends the transfer before the body, a body that grows past it ends it there. A body the answer
+// says is encoded (gzip, deflate, a list of them) is decoded as it arrives and the limit counts
+// what it decodes to.
 class AnswerBody {
 public:
     using Sink = std::function<bool(const QByteArray&)>;  // false: stop (the sink failed)
 
     AnswerBody(qint64 limit, Sink sink) : limit_(limit), sink_(std::move(sink)) {}
 
-    // At the head; false ends the exchange.
+    // At the head; false ends the transfer.
     bool head(const HttpAnswerHead& head) {
-        const QByteArray encoding = head.value("Content-Encoding").value_or(QByteArray()).trimmed().toLower();
-        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
-            // The announced length counts compressed bytes; the limit counts what they inflate to.
-            inflater_ = std::make_unique<Inflater>();
-            return true;
+        // Two Content-Encoding fields are one list, as HTTP reads them.
+        const std::optional<QByteArray> encoding = head.list("Content-Encoding");
+        if (encoding) {
+            QString problem;
+            decoder_ = HttpContentDecoder::forEncoding(*encoding, &problem);
+            if (!problem.isEmpty()) {
+                inflateFailure_ = problem;
+                return false;
+            }
+            // The announced length counts encoded bytes; the limit counts what they decode to.
+            if (decoder_) return true;
         }
-        if (!encoding.isEmpty() && encoding != "identity") {
-            inflateFailure_ = QStringLiteral("an encoding that was not asked for: ") +
-                              QString::fromLatin1(encoding.left(64));
-            return false;
-        }
-        const std::optional<QByteArray> announced = head.value("Content-Length");
-        bool ok = false;
-        const qint64 length = announced ? announced->trimmed().toLongLong(&ok) : 0;
-        if (ok && length > limit_) {
-            tooLargeAt_ = length;
+        if (head.contentLength && *head.contentLength > limit_) {
+            tooLargeAt_ = *head.contentLength;
             return false;
         }
         return true;
     }
-    // A piece of the body as sent; false ends the exchange.
+    // A piece of the body as sent; false ends the transfer.
     bool take(const QByteArray& raw) {
-        if (!inflater_) return pass(raw);
-        if (inflater_->feed(raw, [this](const QByteArray& piece) { return pass(piece); })) return true;
-        if (!tooLargeAt_ && !sinkFailed_) inflateFailure_ = inflater_->failure();
+        if (!decoder_) return pass(raw);
+        if (decoder_->feed(raw, [this](const QByteArray& piece) { return pass(piece); })) return true;
+        if (!tooLargeAt_ && !sinkFailed_) inflateFailure_ = decoder_->failure();
         return false;
     }
     // Once the body is whole: a compressed stream cut before its end is no body.
     void finish() {
-        if (!inflater_ || tooLargeAt_ || sinkFailed_) return;
-        inflater_->finish();
-        if (inflater_->failure()) inflateFailure_ = inflater_->failure();
+        if (!decoder_ || tooLargeAt_ || sinkFailed_) return;
+        if (!decoder_->finish()) inflateFailure_ = decoder_->failure();
     }
     // The size the answer announced or reached when it passed the limit.
     std::optional<qint64> tooLargeAt() const { return tooLargeAt_; }
@@ -187,7 +129,7 @@ private:
     Sink sink_;
     qint64 received_ = 0;
     bool sinkFailed_ = false;
-    std::unique_ptr<Inflater> inflater_;
+    std::unique_ptr<HttpContentDecoder> decoder_;
     std::optional<qint64> tooLargeAt_;
     std::optional<QString> inflateFailure_;
 };
@@ -225,41 +167,41 @@ std::optional<HttpException> redirectRefusal(const HttpAnswerHead& head, const Q
     return HttpException(HttpErrorKind::badResponse, text, status);
 }
 
-// Why an exchange ended without a whole answer, as the caller's failure; nullopt for a whole
+// Why a transfer ended without a whole answer, as the caller's failure; nullopt for a whole
 // answer and for the ends its reader or its owner caused (they know why).
-std::optional<HttpException> exchangeFailure(const HttpExchange& e, bool download) {
+std::optional<HttpException> transferFailure(const HttpTransfer& e, bool download) {
     const QString url = e.url().toString();
     const auto within = [&url](const QString& what) { return what + QStringLiteral(" (") + url + u')'; };
     const std::optional<int> status =
         e.head() ? std::optional<int>(e.head()->statusCode) : std::optional<int>();
     switch (e.end()) {
-        case HttpExchange::End::connectTimeout:
+        case HttpTransfer::End::connectTimeout:
             return HttpException(
                 HttpErrorKind::connectionTimeout,
                 within(QStringLiteral("No connection within %1 ms").arg(e.limits().connectMs)));
-        case HttpExchange::End::stallTimeout:
+        case HttpTransfer::End::stallTimeout:
             return HttpException(HttpErrorKind::stallTimeout,
                                  within(QStringLiteral("No data moved for %1 ms").arg(e.limits().stallMs)));
-        case HttpExchange::End::transferTimeout:
+        case HttpTransfer::End::transferTimeout:
             return HttpException(HttpErrorKind::transferTimeout,
                                  within((download ? QStringLiteral("The download took longer than ")
                                                   : QStringLiteral("The request took longer than ")) +
                                         durationText(e.limits().transferMs)));
-        case HttpExchange::End::headTimeout:
+        case HttpTransfer::End::headTimeout:
             return HttpException(HttpErrorKind::headerTimeout, QStringLiteral("The answer's header from ") +
                                                                    url +
                                                                    QStringLiteral(" did not end within ") +
                                                                    durationText(e.limits().headMs));
-        case HttpExchange::End::headTooLarge:
+        case HttpTransfer::End::headTooLarge:
             return HttpException(
                 HttpErrorKind::headerTooLarge,
                 QStringLiteral("The answer's header from ") + url +
                     QStringLiteral(" is larger than %1 KiB").arg(e.limits().headBytes / 1024));
-        case HttpExchange::End::malformedHead:
+        case HttpTransfer::End::malformedHead:
             return HttpException(HttpErrorKind::connection, unreadableText(e.url(), e.error()));
-        case HttpExchange::End::connectionFailed:
+        case HttpTransfer::End::connectionFailed:
             return HttpException(HttpErrorKind::connection, e.error(), status);
-        case HttpExchange::End::cutShort:
+        case HttpTransfer::End::cutShort:
             if (!e.announcedLength()) {
                 return HttpException(
                     HttpErrorKind::connection,
@@ -273,17 +215,17 @@ std::optional<HttpException> exchangeFailure(const HttpExchange& e, bool downloa
                                      .arg(e.bodyBytes())
                                      .arg(*e.announcedLength()),
                                  status);
-        case HttpExchange::End::unreadableBody:
+        case HttpTransfer::End::unreadableBody:
             return HttpException(
                 HttpErrorKind::connection,
                 QStringLiteral("Unreadable chunked answer from ") + url + QStringLiteral(": ") + e.error(),
                 status);
-        case HttpExchange::End::running:
-        case HttpExchange::End::complete:
-        case HttpExchange::End::bodySourceFailed:
-        case HttpExchange::End::stoppedByReader:
-        case HttpExchange::End::aborted:
-        case HttpExchange::End::clientGone:
+        case HttpTransfer::End::running:
+        case HttpTransfer::End::complete:
+        case HttpTransfer::End::bodySourceFailed:
+        case HttpTransfer::End::stoppedByReader:
+        case HttpTransfer::End::aborted:
+        case HttpTransfer::End::clientGone:
             break;
     }
     return std::nullopt;
@@ -316,8 +258,8 @@ std::vector<std::pair<QByteArray, QByteArray>> requestHeaders(const HttpClientDe
     return headers;
 }
 
-HttpExchangeLimits exchangeLimits(const HttpClientDefaults& d, const HttpRequestOptions& o, int transferMs) {
-    HttpExchangeLimits limits;
+HttpTransferLimits transferLimits(const HttpClientDefaults& d, const HttpRequestOptions& o, int transferMs) {
+    HttpTransferLimits limits;
     limits.connectMs = o.connectTimeoutMs.value_or(d.connectTimeoutMs);
     limits.stallMs = o.stallTimeoutMs.value_or(d.stallTimeoutMs);
     limits.transferMs = o.transferTimeoutMs.value_or(transferMs);
@@ -344,21 +286,21 @@ QByteArray dispositionValue(const QByteArray& text) {
     return out;
 }
 
-// An exchange owned by a request or a stream: let go, it ends at once (its connection closes) and
+// A transfer owned by a request or a stream: let go, it ends at once (its connection closes) and
 // is deleted from the event loop.
-struct DisposeExchange {
-    void operator()(HttpExchange* e) const {
+struct DisposeTransfer {
+    void operator()(HttpTransfer* e) const {
         if (e) e->dispose();
     }
 };
-using OwnedExchange = std::unique_ptr<HttpExchange, DisposeExchange>;
+using OwnedTransfer = std::unique_ptr<HttpTransfer, DisposeTransfer>;
 
-// Cuts the exchange when the token is cancelled. A token cancelled already cuts it at once.
+// Cuts the transfer when the token is cancelled. A token cancelled already cuts it at once.
 class CancelWatch {
 public:
-    CancelWatch(HttpExchange* exchange, const std::shared_ptr<const CancelToken>& token) {
+    CancelWatch(HttpTransfer* transfer, const std::shared_ptr<const CancelToken>& token) {
         if (!token) return;
-        QPointer<HttpExchange> guarded(exchange);
+        QPointer<HttpTransfer> guarded(transfer);
         auto cut = [this, guarded] {
             cancelled_ = true;
             if (guarded) guarded->abort();
@@ -373,7 +315,7 @@ private:
     bool cancelled_ = false;
 };
 
-// One request's state, from the exchange's start to its answer; the request's coroutine owns it.
+// One request's state, from the transfer's start to its answer; the request's coroutine owns it.
 struct RequestRun {
     RequestRun(qint64 limit, AnswerBody::Sink sink) : body(limit, std::move(sink)) {}
 
@@ -381,11 +323,11 @@ struct RequestRun {
     std::optional<HttpException> redirect;
     detail::CompletionSignal ended;
     bool finished = false;
-    OwnedExchange exchange;
+    OwnedTransfer transfer;
     std::unique_ptr<CancelWatch> cancel;
 
-    HttpExchange::Handlers handlers(const QUrl& url) {
-        HttpExchange::Handlers h;
+    HttpTransfer::Handlers handlers(const QUrl& url) {
+        HttpTransfer::Handlers h;
         h.head = [this, url](const HttpAnswerHead& head) {
             redirect = redirectRefusal(head, url);
             return !redirect && body.head(head);
@@ -399,9 +341,9 @@ struct RequestRun {
     }
 };
 
-// Waits for the exchange's end, which always comes from the event loop: a client going away ends
-// its exchanges from its destructor, and the request must not go on until that destructor is over.
-QCoro::Task<> exchangeEnded(RequestRun* run) {
+// Waits for the transfer's end, which always comes from the event loop: a client going away ends
+// its transfers from its destructor, and the request must not go on until that destructor is over.
+QCoro::Task<> transferEnded(RequestRun* run) {
     if (run->finished) co_return;
     auto done = qCoro(&run->ended, &detail::CompletionSignal::done);
     co_await std::move(done);
@@ -410,12 +352,8 @@ QCoro::Task<> exchangeEnded(RequestRun* run) {
 }  // namespace
 
 struct HttpClient::Live {
-    std::vector<QPointer<HttpExchange>> exchanges;
-
-    void add(HttpExchange* exchange) {
-        std::erase_if(exchanges, [](const QPointer<HttpExchange>& e) { return !e || e->isFinished(); });
-        exchanges.emplace_back(exchange);
-    }
+    // Owned; let go through HttpTransport::release, never deleted while curl runs it.
+    HttpTransport* transport = new HttpTransport;
 };
 
 QString HttpException::toText() const {
@@ -435,35 +373,31 @@ HttpClient::HttpClient(HttpClientDefaults defaults)
     : defaults_(std::move(defaults)), live_(std::make_unique<Live>()) {}
 
 // Requests still waiting end as "cancelled" later on the event loop: their connections close now.
-HttpClient::~HttpClient() {
-    for (const QPointer<HttpExchange>& exchange : live_->exchanges) {
-        if (exchange) exchange->abort(true);
-    }
-}
+HttpClient::~HttpClient() { HttpTransport::release(std::exchange(live_->transport, nullptr)); }
 
 namespace {
 
-// Waits for the request's exchange and turns it into a response or an HttpException.
+// Waits for the request's transfer and turns it into a response or an HttpException.
 QCoro::Task<HttpResponse> finishRequest(std::unique_ptr<RequestRun> run,
                                         std::shared_ptr<HttpResponse> response, QUrl url,
                                         std::optional<QString> uploadPath) {
-    auto ended = exchangeEnded(run.get());
+    auto ended = transferEnded(run.get());
     co_await std::move(ended);
-    const HttpExchange& e = *run->exchange;
-    if (e.end() == HttpExchange::End::clientGone)
+    const HttpTransfer& e = *run->transfer;
+    if (e.end() == HttpTransfer::End::clientGone)
         throw HttpException(HttpErrorKind::cancelled, clientClosedText());
     if (run->cancel && run->cancel->cancelled())
         throw HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
     if (run->body.tooLargeAt()) throwTooLarge(run->body, url, false);
     if (run->redirect) throw *run->redirect;
-    if (e.end() == HttpExchange::End::complete) run->body.finish();
+    if (e.end() == HttpTransfer::End::complete) run->body.finish();
     if (run->body.inflateFailure()) throwNotInflated(run->body, url, false);
-    if (e.end() == HttpExchange::End::bodySourceFailed) {
+    if (e.end() == HttpTransfer::End::bodySourceFailed) {
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot read ") +
                                                      uploadPath.value_or(QString()) + QStringLiteral(": ") +
                                                      e.error());
     }
-    std::optional<HttpException> failure = exchangeFailure(e, false);
+    std::optional<HttpException> failure = transferFailure(e, false);
     // An error status stands as it is, whatever befell the body: a peer may refuse an upload and
     // close before taking all of it.
     const bool errorStatus = e.head() && e.head()->statusCode >= 400;
@@ -499,10 +433,9 @@ QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, const nlohmann::ordered_
 
 namespace {
 
-// Starts a request's exchange under the client's registry and hands it to its coroutine.
-QCoro::Task<HttpResponse> startRequest(HttpExchangeRequest request, const HttpClientDefaults& defaults,
-                                       const HttpRequestOptions& options,
-                                       const std::function<void(HttpExchange*)>& track,
+// Starts a request's transfer on the client's connections and hands it to its coroutine.
+QCoro::Task<HttpResponse> startRequest(HttpTransferRequest request, const HttpClientDefaults& defaults,
+                                       const HttpRequestOptions& options, HttpTransport& transport,
                                        std::optional<QString> uploadPath = std::nullopt) {
     auto response = std::make_shared<HttpResponse>();  // shared: the sink fills what the coroutine returns
     auto run = std::make_unique<RequestRun>(options.maxAnswerBytes.value_or(defaults.maxAnswerBytes),
@@ -511,12 +444,11 @@ QCoro::Task<HttpResponse> startRequest(HttpExchangeRequest request, const HttpCl
                                                 return true;
                                             });
     const QUrl url = request.url;
-    run->exchange.reset(new HttpExchange(std::move(request),
-                                         exchangeLimits(defaults, options, defaults.transferTimeoutMs),
+    run->transfer.reset(new HttpTransfer(transport, std::move(request),
+                                         transferLimits(defaults, options, defaults.transferTimeoutMs),
                                          run->handlers(url)));
-    track(run->exchange.get());
-    run->cancel = std::make_unique<CancelWatch>(run->exchange.get(), options.cancel);
-    run->exchange->start();
+    run->cancel = std::make_unique<CancelWatch>(run->transfer.get(), options.cancel);
+    run->transfer->start();
     return finishRequest(std::move(run), std::move(response), url, std::move(uploadPath));
 }
 
@@ -539,10 +471,11 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
     }
     const QByteArray boundary = "zv-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
                                 QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    HttpExchangeRequest request;
+    HttpTransferRequest request;
     request.method = "POST";
     request.url = url;
     request.headers = requestHeaders(defaults_, options, "Content-Type");
+    request.caBundlePath = defaults_.caBundlePath;
     request.headers.emplace_back("Content-Type", "multipart/form-data; boundary=" + boundary);
     request.body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" +
                    dispositionValue(part.fieldName) + "\"; filename=\"" +
@@ -550,39 +483,37 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
                    "\r\n\r\n";
     request.bodyFile = std::move(file);
     request.bodyTail = "\r\n--" + boundary + "--\r\n";
-    Live* live = live_.get();
-    auto sent = startRequest(
-        std::move(request), defaults_, options, [live](HttpExchange* e) { live->add(e); }, part.filePath);
+    auto sent = startRequest(std::move(request), defaults_, options, *live_->transport, part.filePath);
     HttpResponse response = co_await std::move(sent);
     co_return response;
 }
 
 QCoro::Task<HttpResponse> HttpClient::send(const QByteArray& verb, QUrl url, const QByteArray& body,
                                            const HttpRequestOptions& options) {
-    HttpExchangeRequest request;
+    HttpTransferRequest request;
     request.method = verb;
     request.url = std::move(url);
     request.headers = requestHeaders(defaults_, options);
+    request.caBundlePath = defaults_.caBundlePath;
     request.body = body;
-    Live* live = live_.get();
-    return startRequest(std::move(request), defaults_, options, [live](HttpExchange* e) { live->add(e); });
+    return startRequest(std::move(request), defaults_, options, *live_->transport);
 }
 
 namespace {
 
 QCoro::Task<qint64> finishDownload(std::unique_ptr<RequestRun> run, std::unique_ptr<AtomicFileWriter> file,
                                    std::shared_ptr<bool> writeFailed, QUrl url, QString filePath) {
-    auto ended = exchangeEnded(run.get());
+    auto ended = transferEnded(run.get());
     co_await std::move(ended);
-    const HttpExchange& e = *run->exchange;
-    const bool complete = e.end() == HttpExchange::End::complete;
+    const HttpTransfer& e = *run->transfer;
+    const bool complete = e.end() == HttpTransfer::End::complete;
     if (complete) run->body.finish();
     const std::optional<int> status = e.head() ? std::optional<int>(e.head()->statusCode) : std::nullopt;
     // Every failure below leaves no file behind: the writer drops its temporary copy.
     const bool whole = complete && !run->body.inflateFailure() && !run->redirect && status &&
                        *status >= 200 && *status <= 299;
     if (!whole) file->cancel();
-    if (e.end() == HttpExchange::End::clientGone)
+    if (e.end() == HttpTransfer::End::clientGone)
         throw HttpException(HttpErrorKind::cancelled, clientClosedText());
     if (run->cancel && run->cancel->cancelled())
         throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
@@ -593,7 +524,7 @@ QCoro::Task<qint64> finishDownload(std::unique_ptr<RequestRun> run, std::unique_
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
                                                      QStringLiteral(": ") + file->errorString());
     }
-    const std::optional<HttpException> failure = exchangeFailure(e, true);
+    const std::optional<HttpException> failure = transferFailure(e, true);
     if (status && (*status < 200 || *status > 299)) {
         throw HttpException(
             HttpErrorKind::badResponse,
@@ -629,17 +560,18 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
                                                 *writeFailed = true;
                                                 return false;
                                             });
-    HttpExchangeRequest request;
+    HttpTransferRequest request;
     request.method = "GET";
     request.url = url;
     request.headers = requestHeaders(defaults_, options);
-    HttpExchange::Handlers handlers = run->handlers(url);
+    request.caBundlePath = defaults_.caBundlePath;
+    HttpTransfer::Handlers handlers = run->handlers(url);
     if (progress) {
         // Bytes of the body as sent (before inflating) and the length announced, -1 when none was:
         // once with the header, then with every piece.
         RequestRun* r = run.get();
         auto tell = [progress, r] {
-            progress(r->exchange->bodyBytes(), r->exchange->announcedLength().value_or(-1));
+            progress(r->transfer->bodyBytes(), r->transfer->announcedLength().value_or(-1));
         };
         handlers.head = [head = std::move(handlers.head), tell](const HttpAnswerHead& answer) {
             if (!head(answer)) return false;
@@ -652,12 +584,11 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
             return true;
         };
     }
-    run->exchange.reset(new HttpExchange(std::move(request),
-                                         exchangeLimits(defaults_, options, defaults_.downloadTimeoutMs),
+    run->transfer.reset(new HttpTransfer(*live_->transport, std::move(request),
+                                         transferLimits(defaults_, options, defaults_.downloadTimeoutMs),
                                          std::move(handlers)));
-    live_->add(run->exchange.get());
-    run->cancel = std::make_unique<CancelWatch>(run->exchange.get(), options.cancel);
-    run->exchange->start();
+    run->cancel = std::make_unique<CancelWatch>(run->transfer.get(), options.cancel);
+    run->transfer->start();
     auto finished = finishDownload(std::move(run), std::move(file), std::move(writeFailed), url, filePath);
     const qint64 written = co_await std::move(finished);
     co_return written;
@@ -665,7 +596,7 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
 
 namespace {
 
-// What an event stream's exchange reads with. Shared by the stream and the exchange's handlers: the
+// What an event stream's transfer reads with. Shared by the stream and the transfer's handlers: the
 // reader may delete the stream from inside a handler, which then runs to its end on this.
 struct StreamState {
     StreamState(QUrl url, HttpStreamHandlers handlers)
@@ -680,35 +611,35 @@ struct StreamState {
     QUrl url;
     HttpStreamHandlers handlers;
     AnswerBody body;
-    HttpExchange* exchange = nullptr;  // whose handlers hold this
+    HttpTransfer* transfer = nullptr;  // whose handlers hold this
     bool closed = false;               // the stream was deleted: nothing more reaches the reader
 
     std::optional<HttpException> failure() {
-        const HttpExchange& e = *exchange;
-        if (e.end() == HttpExchange::End::complete) body.finish();
+        const HttpTransfer& e = *transfer;
+        if (e.end() == HttpTransfer::End::complete) body.finish();
         if (body.inflateFailure())
             return HttpException(HttpErrorKind::connection, unreadableText(url, *body.inflateFailure()));
-        if (e.end() == HttpExchange::End::complete) return std::nullopt;
-        if (e.end() == HttpExchange::End::clientGone)
+        if (e.end() == HttpTransfer::End::complete) return std::nullopt;
+        if (e.end() == HttpTransfer::End::clientGone)
             return HttpException(HttpErrorKind::cancelled, clientClosedText());
-        if (auto failure = exchangeFailure(e, false)) return failure;
+        if (auto failure = transferFailure(e, false)) return failure;
         return HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
     }
 };
 
-class ExchangeStream final : public HttpStream {
+class TransferStream final : public HttpStream {
 public:
-    ExchangeStream(std::shared_ptr<StreamState> state, OwnedExchange exchange)
-        : state_(std::move(state)), exchange_(std::move(exchange)) {}
-    ~ExchangeStream() override { state_->closed = true; }
+    TransferStream(std::shared_ptr<StreamState> state, OwnedTransfer transfer)
+        : state_(std::move(state)), transfer_(std::move(transfer)) {}
+    ~TransferStream() override { state_->closed = true; }
 
 private:
     std::shared_ptr<StreamState> state_;
-    OwnedExchange exchange_;
+    OwnedTransfer transfer_;
 };
 
-HttpExchange::Handlers streamHandlers(const std::shared_ptr<StreamState>& state) {
-    HttpExchange::Handlers h;
+HttpTransfer::Handlers streamHandlers(const std::shared_ptr<StreamState>& state) {
+    HttpTransfer::Handlers h;
     h.head = [state](const HttpAnswerHead& head) {
         const bool readable = state->body.head(head);
         if (!state->closed && state->handlers.status) state->handlers.status(head.statusCode);
@@ -726,21 +657,22 @@ HttpExchange::Handlers streamHandlers(const std::shared_ptr<StreamState>& state)
 
 std::unique_ptr<HttpStream> HttpClient::openStream(const QUrl& url, HttpStreamHandlers handlers,
                                                    const HttpRequestOptions& options) {
-    // shared: the stream and its exchange's handlers, which may outlive the stream by a moment
+    // shared: the stream and its transfer's handlers, which may outlive the stream by a moment
     auto state = std::make_shared<StreamState>(url, std::move(handlers));
-    HttpExchangeRequest request;
+    HttpTransferRequest request;
     request.method = "GET";
     request.url = url;
     request.headers = requestHeaders(defaults_, options);
-    HttpExchangeLimits limits = exchangeLimits(defaults_, options, 0);
+    request.caBundlePath = defaults_.caBundlePath;
+    HttpTransferLimits limits = transferLimits(defaults_, options, 0);
     // An event stream may be quiet for long and never ends: only such limits as the caller gives.
     limits.stallMs = options.stallTimeoutMs.value_or(0);
     limits.transferMs = options.transferTimeoutMs.value_or(0);
-    OwnedExchange exchange(new HttpExchange(std::move(request), limits, streamHandlers(state)));
-    state->exchange = exchange.get();
-    live_->add(exchange.get());
-    exchange->start();
-    return std::make_unique<ExchangeStream>(std::move(state), std::move(exchange));
+    OwnedTransfer transfer(
+        new HttpTransfer(*live_->transport, std::move(request), limits, streamHandlers(state)));
+    state->transfer = transfer.get();
+    transfer->start();
+    return std::make_unique<TransferStream>(std::move(state), std::move(transfer));
 }
 
 }  // namespace zv

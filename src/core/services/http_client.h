@@ -107,6 +107,9 @@ struct HttpClientDefaults {
     qint64 maxDownloadBytes = qint64(512) * 1024 * 1024;  // downloadToFile
     std::vector<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"},
                                                            {"Accept", "application/json"}};
+    // A file of the certificates https peers are checked against; empty (always, but in tests):
+    // the system's.
+    QString caBundlePath;
 };
 
 // What an event stream's answer hands its reader (HttpClient::openStream). Each runs on the UI
@@ -125,9 +128,11 @@ struct HttpStreamHandlers {
 // HttpException. No redirect is ever followed: a 3xx answer fails with kind badResponse and a text
 // that names where it pointed, so a checked address cannot hand the request on to another. Every
 // answer is read as it arrives, its header never past kMaxAnswerHeaderBytes nor its header time
-// limit, its body never past its size limit. Each request has a connection of its own (HTTP/1.1,
-// "Connection: close"), closed the moment the request ends for whatever reason; core/services/
-// http_exchange says why Qt's QNetworkAccessManager is not used. UI thread only.
+// limit, its body never past its size limit. libcurl carries the bytes (core/services/
+// http_transfer): proxies from the environment (http_proxy, https_proxy, no_proxy), user:password
+// of an address answering a Basic challenge, at most six connections to a host at once, and a
+// connection whose answer was read whole serves the host's next request; a request that ends any
+// other way closes its connection at once. UI thread only.
 class HttpClient {
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
