@@ -31,14 +31,10 @@ using namespace zv;
 
 namespace {
 
-// The tests speak to loopback peers only: a proxy of the machine's environment would take their
-// requests elsewhere. A test that needs a proxy sets one (ProxyEnvironment).
+// The test program starts without the machine's proxy variables (test_main); a test that needs a
+// proxy sets one (ProxyEnvironment).
 const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
                                        "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-const bool kNoProxyOfTheMachine = [] {
-    for (const char* name : kProxyVariables) ::unsetenv(name);
-    return true;
-}();
 
 // Proxy variables for the life of a test case.
 class ProxyEnvironment {

@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
     qputenv("ZV_BRALIX_DISCOVERY_TARGETS", QByteArray());
     // Nor asks for the version document; a test that does names its loopback peer.
     qputenv("ZV_DOWNLOAD_SERVICE_URL", QByteArray());
+    // The tests speak to loopback peers only: a proxy of the machine's environment would carry their
+    // requests elsewhere. A test that needs a proxy sets one.
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+        qunsetenv(name);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     TestApp app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);

@@ -146,6 +146,12 @@ int main(int argc, char** argv) {
     // A tour is a demo run: camera discovery probes stay on loopback unless told otherwise.
     if (!qEnvironmentVariableIsSet("ZV_BRALIX_DISCOVERY_TARGETS"))
         qputenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1");
+    // Its peers answer on loopback: a proxy of the machine's environment must not carry their requests.
+    QByteArray direct = "127.0.0.1,localhost";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const QByteArray given = qgetenv(name); !given.isEmpty()) direct += ',' + given;
+    }
+    for (const char* name : {"no_proxy", "NO_PROXY"}) qputenv(name, direct);
     QString stepsText;
     QString sceneName;
     QString shotsDir;

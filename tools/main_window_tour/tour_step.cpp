@@ -482,6 +482,7 @@ const QList<Scene>& scenes() {
         list += simulationScenes();
         list += ownFileScenes();
         list += fileReadingScenes();
+        list += storedFileScenes();
         return list;
     }();
     return withCameras;
