@@ -352,15 +352,28 @@ TEST(ProfileActivationRepositoryTest, ReadsBackAFewValuesAtATimeInOrder) {
 
 // The network road end to end: a streaming camera is stopped, given the format, restarted, sent
 // the profile and told to apply it; the re-read shows the values the camera took.
-TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
-    test::PrivateHome home;
-    test::BralixCameraRig rig;
-    ASSERT_TRUE(rig.start());
-    bralixsim::SimCamera* camera = rig.camera();
+// A simulated network camera on loopback and a container whose local camera road is a stub.
+class ProfileActivationNetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(rig.start());
+        camera = rig.camera();
+        container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
+                                                                    std::make_shared<test::GatewayStub>()));
+    }
+    ProfileActivationRepository& repository() { return container.read(profileActivationRepositoryProvider); }
+    std::shared_ptr<const ProfileCameraContext> context() const {
+        return std::make_shared<const ProfileCameraContext>(
+            networkContext(camera->address(), camera->httpPort(), false));
+    }
 
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = nullptr;
     ProviderContainer container;
-    container.overrideWith(quorbelDeviceDatasourceProvider,
-                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+};
+
+TEST_F(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
+    test::PrivateHome home;
     EventBus* bus = &container.read(eventBusProvider);
     BralixRemoteDataSource* source = &container.read(bralixDataSourceProvider);
     const QString ip = camera->address();
@@ -423,16 +436,9 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
 // profile: refused values are named with what the camera holds; what an automatic mode the profile
 // turns on controls is left out; a profile the camera takes whole names nothing. The grid's road
 // (a discovered camera record) reads the same.
-TEST(ProfileActivationNetworkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHolds) {
-    test::BralixCameraRig rig;
-    ASSERT_TRUE(rig.start());
-    bralixsim::SimCamera* camera = rig.camera();
-    ProviderContainer container;
-    container.overrideWith(quorbelDeviceDatasourceProvider,
-                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
-    ProfileActivationRepository& repository = container.read(profileActivationRepositoryProvider);
-    auto context = std::make_shared<const ProfileCameraContext>(
-        networkContext(camera->address(), camera->httpPort(), false));
+TEST_F(ProfileActivationNetworkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHolds) {
+    ProfileActivationRepository& repository = this->repository();
+    const auto context = this->context();
     // The camera's own settings, as its on-sensor profile reads them: a profile it takes whole.
     CompleteProfile base = test::await(repository.loadOspProfile(context, std::nullopt));
     ASSERT_EQ(base.ispSettings.exposureMode, 1) << "the camera starts in auto exposure";
@@ -491,16 +497,9 @@ TEST(ProfileActivationNetworkTest, ValuesTheCameraDidNotTakeAreNamedWithWhatItHo
 // On the network road too every value is accounted for: a setting the camera does not support is a
 // control it lacks, a read it refuses is named with its reason, a value between its steps with the
 // step.
-TEST(ProfileActivationNetworkTest, EveryValueIsAccountedForEvenWhenItCannotBeRead) {
-    test::BralixCameraRig rig;
-    ASSERT_TRUE(rig.start());
-    bralixsim::SimCamera* camera = rig.camera();
-    ProviderContainer container;
-    container.overrideWith(quorbelDeviceDatasourceProvider,
-                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
-    ProfileActivationRepository& repository = container.read(profileActivationRepositoryProvider);
-    auto context = std::make_shared<const ProfileCameraContext>(
-        networkContext(camera->address(), camera->httpPort(), false));
+TEST_F(ProfileActivationNetworkTest, EveryValueIsAccountedForEvenWhenItCannotBeRead) {
+    ProfileActivationRepository& repository = this->repository();
+    const auto context = this->context();
     CompleteProfile asked = test::await(repository.loadOspProfile(context, std::nullopt));
     asked.ispSettings.saturation = 40;
     asked.ispSettings.whiteBalanceMode = 0;
@@ -526,21 +525,11 @@ TEST(ProfileActivationNetworkTest, EveryValueIsAccountedForEvenWhenItCannotBeRea
 
 // A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before
 // any profile code sees it (it once crashed the program while being dumped into the log).
-TEST(ProfileActivationNetworkTest, AnOnSensorProfileAnswerNestedWithoutEndIsRefused) {
-    test::BralixCameraRig rig;
-    ASSERT_TRUE(rig.start());
-    bralixsim::SimCamera* camera = rig.camera();
+TEST_F(ProfileActivationNetworkTest, AnOnSensorProfileAnswerNestedWithoutEndIsRefused) {
     bralixsim::HttpFault deep;
     deep.nestDepth = 200000;
     camera->setFault("GET /profile/osp/config", deep);
-
-    ProviderContainer container;
-    container.overrideWith(quorbelDeviceDatasourceProvider,
-                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
-    auto context = std::make_shared<const ProfileCameraContext>(
-        networkContext(camera->address(), camera->httpPort(), false));
-    const std::exception_ptr failure = test::failureOf(
-        container.read(profileActivationRepositoryProvider).loadOspProfile(context, std::nullopt));
+    const std::exception_ptr failure = test::failureOf(repository().loadOspProfile(context(), std::nullopt));
     ASSERT_TRUE(failure);
     EXPECT_EQ(errorText(failure), "FormatException: answer nested too deeply: more than 64 levels");
 }

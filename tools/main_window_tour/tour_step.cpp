@@ -104,6 +104,13 @@ QString parseOne(const QString& text, Step& step) {
     const QString arg = text.mid(colon + 1);
     if (kind == QStringLiteral("quit")) return QStringLiteral("quit takes no argument");
 
+    // "<target>=<value>" or "<target>", both trimmed.
+    auto targetAndValue = [&] {
+        const qsizetype eq = arg.indexOf(u'=');
+        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
+        step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
+        step.hasValue = eq >= 0;
+    };
     auto nameAndValue = [&](bool valueAllowed) -> QString {
         const qsizetype eq = arg.indexOf(u'=');
         step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
@@ -295,13 +302,9 @@ QString parseOne(const QString& text, Step& step) {
     }
     if (kind == QStringLiteral("swap")) {
         // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path>,
-        // swap:oversized=<path>: a path in the
-        // tour's home folder.
+        // swap:oversized=<path>: a path in the tour's home folder.
         step.kind = StepKind::swap;
-        const qsizetype eq = arg.indexOf(u'=');
-        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
-        step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
-        step.hasValue = eq >= 0;
+        targetAndValue();
         static const QStringList kinds{QStringLiteral("fifo"), QStringLiteral("folder"),
                                        QStringLiteral("loop"), QStringLiteral("file"),
                                        QStringLiteral("oversized")};
@@ -316,10 +319,7 @@ QString parseOne(const QString& text, Step& step) {
         // folder when the next firmware update stops the camera's stream, after its image was checked
         // and before the camera is given it.
         step.kind = StepKind::firmware;
-        const qsizetype eq = arg.indexOf(u'=');
-        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
-        step.value = eq < 0 ? QString() : arg.mid(eq + 1).trimmed();
-        step.hasValue = eq >= 0;
+        targetAndValue();
         if (step.target != QStringLiteral("swap-before-flash") || !step.hasValue)
             return QStringLiteral("expected firmware:swap-before-flash=<path>");
         return homePathProblem(step.value);
