@@ -15,6 +15,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
+#include "embedder/plugin_host_provider.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme.h"
 
@@ -48,11 +49,15 @@ private:
     bool fired_ = false;
 };
 
-// Dialogs still open when the loop ended (a termination signal while the start-up camera dialog
-// shows): their routes close and their waits are resumed now, while the window and everything the
-// waiting code reaches still exist, so that no coroutine is left suspended (and leaked) at exit.
-void endOpenDialogs(QWidget& window) {
-    if (RootNavigator::closeAllRoutes(&window) == 0) return;
+// What still waits when the loop ended: dialogs still open (a termination signal while the
+// start-up camera dialog shows) and calls the plug-ins have not answered (a device scan in flight at
+// the close). The routes close and the calls end now, while the window and everything the waiting
+// code reaches still exist, so that no coroutine is left suspended (and leaked) at exit. The
+// plug-ins themselves are left as they are.
+void endWhatStillWaits(QWidget& window, ProviderContainer& container) {
+    int ended = RootNavigator::closeAllRoutes(&window);
+    if (container.exists(pluginHostProvider)) ended += container.read(pluginHostProvider).endPendingReplies();
+    if (ended == 0) return;
     // A resumed wait may post the next resumption; a few rounds let the chains unwind.
     for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
 }
@@ -117,7 +122,7 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
 
     if (hooks.beforeLoop) hooks.beforeLoop(window, *container);
     const int status = app.exec();
-    endOpenDialogs(window);
+    endWhatStillWaits(window, *container);
     AppLogger::instance().flushNow();
     return status;
 }

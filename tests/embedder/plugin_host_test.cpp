@@ -38,6 +38,16 @@ protected:
     PluginHost host;
 };
 
+// Awaits a call and notes how it ended: "success" or "missing" (any other end fails the test).
+QCoro::Task<> noteHowItEnds(QCoro::Task<EncodableValue> call, std::optional<QString>& outcome) {
+    try {
+        co_await std::move(call);
+        outcome = QStringLiteral("success");
+    } catch (const MissingPluginException&) {
+        outcome = QStringLiteral("missing");
+    }
+}
+
 // What the application sees for each kind of plug-in answer.
 struct AnswerCase {
     const char* method;
@@ -284,27 +294,43 @@ TEST_F(PluginHostTest, TextureMarkedFromAThreadIsCoalescedAndDrawn) {
 
 TEST_F(PluginHostTest, ShutdownDestroysPluginsAndStopsDelivery) {
     int destroyed = counter("zvtest_echo_destroyed");
-    bool done = false;
     std::optional<QString> outcome;
-    auto pending = [&]() -> QCoro::Task<> {
-        try {
-            auto call = host.invokeMethod(QStringLiteral("echo"), QStringLiteral("drop"));
-            co_await std::move(call);
-            outcome = "success";
-        } catch (const MissingPluginException&) {
-            outcome = "missing";
-        }
-        done = true;
-    };
-    auto task = pending();
+    auto task = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("drop")), outcome);
     host.shutdown();
     EXPECT_EQ(counter("zvtest_echo_destroyed"), destroyed + 1);
     host.shutdown();  // idempotent
     EXPECT_EQ(counter("zvtest_echo_destroyed"), destroyed + 1);
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, "missing");
     EXPECT_THROW(call("echo", EncodableValue(1)), MissingPluginException);
     EXPECT_FALSE(host.loadPlugin("zvtest_echo"));
+}
+
+// The end of the run: the loop no longer runs, so a call the plug-in never answers would leave its
+// caller suspended for ever. Ending the calls resumes their callers through posted events alone,
+// and the plug-ins stay loaded and untouched.
+TEST_F(PluginHostTest, CallsLeftWaitingEndAsMissingWithoutTouchingThePlugins) {
+    const int destroyed = counter("zvtest_echo_destroyed");
+    std::optional<QString> held;
+    auto waiting = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("hold")), held);
+    std::optional<QString> answered;
+    auto done = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo")), answered);
+    ASSERT_TRUE(test::waitUntil([&] { return answered.has_value(); }));
+    ASSERT_FALSE(held.has_value());
+
+    EXPECT_EQ(host.endPendingReplies(), 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(held, QStringLiteral("missing"));
+    EXPECT_EQ(answered, QStringLiteral("success"));
+
+    // A call made afterwards never waits: it has ended before its caller looks.
+    auto late = host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo"), EncodableValue(1));
+    EXPECT_TRUE(late.isReady());
+    EXPECT_THROW(test::await(std::move(late)), MissingPluginException);
+
+    EXPECT_FALSE(host.isShutDown());
+    EXPECT_EQ(host.loadedPlugins(), QStringList{"zvtest_echo"});
+    EXPECT_EQ(counter("zvtest_echo_destroyed"), destroyed);
 }
 
 TEST(PluginHostLifetime, DestroyingTheHostDestroysItsPlugins) {

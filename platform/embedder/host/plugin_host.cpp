@@ -134,6 +134,7 @@ struct PluginHost::Impl {
     std::vector<Loaded> loaded;
     int registrations = 0;
     bool shutDown = false;
+    bool repliesEnded = false;
 
     std::mutex channelMutex;
     std::map<std::string, ChannelEntry> pluginChannels;
@@ -359,6 +360,11 @@ void PluginHost::Impl::deliverToPlugin(const std::string& channel, const QByteAr
         std::lock_guard lock(channelMutex);
         auto it = pluginChannels.find(channel);
         if (it != pluginChannels.end()) entry = it->second;
+    }
+    if (repliesEnded) {
+        // No loop runs any more to carry a later answer.
+        finishPending(pending, {});
+        return;
     }
     if (shutDown || !entry.callback || !entry.owner->delivering) {
         finishPendingLater(pending, {});
@@ -684,6 +690,20 @@ void PluginHost::shutdown() {
 }
 
 bool PluginHost::isShutDown() const { return d_->shutDown; }
+
+int PluginHost::endPendingReplies() {
+    d_->repliesEnded = true;
+    std::vector<std::weak_ptr<PendingReply>> waiting;
+    waiting.swap(d_->pendings);
+    int ended = 0;
+    for (auto& w : waiting) {
+        if (auto p = w.lock(); p && !p->finished) {
+            finishPending(p, {});
+            ++ended;
+        }
+    }
+    return ended;
+}
 
 QCoro::Task<QByteArray> PluginHost::send(const QString& channel, QByteArray message) {
     auto pending = std::make_shared<PendingReply>();

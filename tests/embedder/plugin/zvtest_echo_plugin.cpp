@@ -90,6 +90,9 @@ private:
             throw std::runtime_error("boom");
         } else if (m == "drop") {
             // The result goes away unanswered.
+        } else if (m == "hold") {
+            // Kept unanswered for as long as the plug-in lives.
+            held_.push_back(std::move(result));
         } else if (m == "later") {
             std::shared_ptr<MethodResult> shared(std::move(result));
             workers_.emplace_back([shared] { shared->Success(EncodableValue("from a thread")); });
@@ -154,6 +157,8 @@ private:
     int64_t textureId_ = -1;
     std::vector<std::thread> workers_;
     bool destroyed_ = false;
+    // Last, so that the held calls are answered (as not implemented) while the channel still exists.
+    std::vector<std::unique_ptr<MethodResult>> held_;
 };
 
 }  // namespace
