@@ -276,17 +276,25 @@ public:
     }
 };
 
-TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
-    CloseFailsGateway gateway;
+// The camera SDK road's repository over a gateway of the test's own, for one local camera.
+struct SdkRoadRepository {
+    explicit SdkRoadRepository(QuorbelDeviceDatasource& gateway)
+        : repository(gateway, bralix, sessions, limits) {}
+
     HttpClient client;
     BralixRemoteDataSourceImpl bralix{client};
     LocalCameraMainSessionStore sessions;
     const SdkResultHandler limits;
-    ProfileActivationRepositoryImpl repository(gateway, bralix, sessions, limits);
-    auto camera =
+    ProfileActivationRepositoryImpl repository;
+    const std::shared_ptr<const DiscoveredLocalCamera> camera =
         std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
-    EXPECT_FALSE(
-        test::failureOf(repository.activateProfile(camera, networkProfile("Day", {}), std::nullopt)));
+};
+
+TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
+    CloseFailsGateway gateway;
+    SdkRoadRepository road(gateway);
+    EXPECT_FALSE(test::failureOf(
+        road.repository.activateProfile(road.camera, networkProfile("Day", {}), std::nullopt)));
     EXPECT_EQ(gateway.calls, (QStringList{"load", "activate", "close", "release 9"}));
 }
 
@@ -329,18 +337,12 @@ private:
 // compares every one of them.
 TEST(ProfileActivationRepositoryTest, ReadsBackAFewValuesAtATimeInOrder) {
     SlowReadsGateway gateway;
-    HttpClient client;
-    BralixRemoteDataSourceImpl bralix{client};
-    LocalCameraMainSessionStore sessions;
-    const SdkResultHandler limits;
-    ProfileActivationRepositoryImpl repository(gateway, bralix, sessions, limits);
-    auto camera =
-        std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
+    SdkRoadRepository road(gateway);
     CompleteProfile profile = networkProfile("Day", {});
     profile.ispSettings.exposureMode = 0;
     profile.ispSettings.whiteBalanceMode = 0;
     const UntakenProfileProperties untaken =
-        test::await(repository.activateProfile(camera, profile, std::nullopt));
+        test::await(road.repository.activateProfile(road.camera, profile, std::nullopt));
     // The profile's order (brightness, contrast, saturation, sharpness, white balance ...) by the
     // SDK's numbers, without the eHDR values.
     EXPECT_EQ(gateway.reads.join(' '), "0 1 2 11 3 4 5 6 7 8 9 10 12 13 14 15 16 17 18 19 20");
