@@ -49,17 +49,30 @@ private:
     bool fired_ = false;
 };
 
-// What still waits when the loop ended: dialogs still open (a termination signal while the
-// start-up camera dialog shows) and calls the plug-ins have not answered (a device scan in flight at
-// the close). The routes close and the calls end now, while the window and everything the waiting
-// code reaches still exist, so that no coroutine is left suspended (and leaked) at exit. The
-// plug-ins themselves are left as they are.
-void endWhatStillWaits(QWidget& window, ProviderContainer& container) {
-    int ended = RootNavigator::closeAllRoutes(&window);
-    if (container.exists(pluginHostProvider)) ended += container.read(pluginHostProvider).endPendingReplies();
-    if (ended == 0) return;
-    // A resumed wait may post the next resumption; a few rounds let the chains unwind.
-    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+// A resumed wait may post the next resumption; a few passes let the chains unwind.
+void sendPostedEventsAFewTimes() {
+    for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
+}
+
+// What still waits when the loop ended, so that no coroutine is left suspended (and leaked) at exit:
+// - dialogs still open (a termination signal while the start-up camera dialog shows): their routes
+//   close while the window and everything their waiting code reaches still exist;
+// - calls the plug-ins have not answered (a device scan in flight at the close). The window's
+//   content goes first, as it would with the window: its views end what they started themselves (a
+//   picture still opening on a silent camera is stopped, not failed), and their plug-ins' answers
+//   arrive. Only what is still waiting then is ended; the plug-ins themselves are left as they are.
+void endWhatStillWaits(AppMainWindow& window, ProviderContainer& container) {
+    if (RootNavigator::closeAllRoutes(&window) > 0) sendPostedEventsAFewTimes();
+    delete window.content();
+    if (!container.exists(pluginHostProvider)) return;
+    PluginHost& host = container.read(pluginHostProvider);
+    // A resumed caller may call a plug-in again (a start that failed sends its stop): that call
+    // reaches its plug-in, and is ended in the next round if it is not answered by then.
+    for (int round = 0; round < 4 && host.hasPendingReplies(); ++round) {
+        sendPostedEventsAFewTimes();
+        host.endPendingReplies();
+        sendPostedEventsAFewTimes();
+    }
 }
 
 }  // namespace

@@ -307,8 +307,8 @@ TEST_F(PluginHostTest, ShutdownDestroysPluginsAndStopsDelivery) {
 }
 
 // The end of the run: the loop no longer runs, so a call the plug-in never answers would leave its
-// caller suspended for ever. Ending the calls resumes their callers through posted events alone,
-// and the plug-ins stay loaded and untouched.
+// caller suspended for ever. Ending the calls resumes their callers through posted events alone; the
+// plug-ins stay loaded and untouched, and a call made afterwards still reaches its plug-in.
 TEST_F(PluginHostTest, CallsLeftWaitingEndAsMissingWithoutTouchingThePlugins) {
     const int destroyed = counter("zvtest_echo_destroyed");
     std::optional<QString> held;
@@ -317,19 +317,17 @@ TEST_F(PluginHostTest, CallsLeftWaitingEndAsMissingWithoutTouchingThePlugins) {
     auto done = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo")), answered);
     ASSERT_TRUE(test::waitUntil([&] { return answered.has_value(); }));
     ASSERT_FALSE(held.has_value());
+    EXPECT_TRUE(host.hasPendingReplies());
 
     EXPECT_EQ(host.endPendingReplies(), 1);
+    EXPECT_FALSE(host.hasPendingReplies());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(held, QStringLiteral("missing"));
     EXPECT_EQ(answered, QStringLiteral("success"));
+    EXPECT_EQ(host.endPendingReplies(), 0);
 
-    // A call made afterwards never waits: it has ended before its caller looks.
-    auto late = host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo"), EncodableValue(1));
-    EXPECT_TRUE(late.isReady());
-    EXPECT_THROW(test::await(std::move(late)), MissingPluginException);
-
+    EXPECT_EQ(call("echo", EncodableValue(1)), EncodableValue(1));
     EXPECT_FALSE(host.isShutDown());
-    EXPECT_EQ(host.loadedPlugins(), QStringList{"zvtest_echo"});
     EXPECT_EQ(counter("zvtest_echo_destroyed"), destroyed);
 }
 

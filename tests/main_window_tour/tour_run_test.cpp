@@ -464,12 +464,17 @@ TEST_F(TourRunTest, NetworkCamerasHeldInTheTwoByTwoLayoutNeverRestartTheirPictur
 }
 
 // The window closed while the preview's picture waits on a silent RTSP server: the close ends the open,
-// and no RTSP worker is left (the tour reads them after the close and ends with 1 otherwise).
+// and no RTSP worker is left (the tour reads them after the close and ends with 1 otherwise). The
+// open was stopped, not failed: nothing after the quit is logged as an error.
 TEST_F(TourRunTest, ClosingWhileAPictureWaitsOnASilentCameraLeavesNoRtspWorker) {
     const auto result = run({QStringLiteral("--scene"), QStringLiteral("bralix-close-while-opening"),
                              QStringLiteral("--shots"), shots_.path()});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
     EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    const qsizetype quit = log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: quit")));
+    ASSERT_GT(quit, 0) << log.toStdString();
+    EXPECT_FALSE(log.mid(quit).contains(QStringLiteral("| ERROR |"))) << log.mid(quit).toStdString();
 }
 
 // The batch's bridge reset after the sensor flash fails: the scene waits for the row to give the

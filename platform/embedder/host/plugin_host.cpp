@@ -1,5 +1,6 @@
 #include "embedder/plugin_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <dlfcn.h>
 #include <map>
@@ -134,7 +135,6 @@ struct PluginHost::Impl {
     std::vector<Loaded> loaded;
     int registrations = 0;
     bool shutDown = false;
-    bool repliesEnded = false;
 
     std::mutex channelMutex;
     std::map<std::string, ChannelEntry> pluginChannels;
@@ -360,11 +360,6 @@ void PluginHost::Impl::deliverToPlugin(const std::string& channel, const QByteAr
         std::lock_guard lock(channelMutex);
         auto it = pluginChannels.find(channel);
         if (it != pluginChannels.end()) entry = it->second;
-    }
-    if (repliesEnded) {
-        // No loop runs any more to carry a later answer.
-        finishPending(pending, {});
-        return;
     }
     if (shutDown || !entry.callback || !entry.owner->delivering) {
         finishPendingLater(pending, {});
@@ -692,7 +687,6 @@ void PluginHost::shutdown() {
 bool PluginHost::isShutDown() const { return d_->shutDown; }
 
 int PluginHost::endPendingReplies() {
-    d_->repliesEnded = true;
     std::vector<std::weak_ptr<PendingReply>> waiting;
     waiting.swap(d_->pendings);
     int ended = 0;
@@ -703,6 +697,13 @@ int PluginHost::endPendingReplies() {
         }
     }
     return ended;
+}
+
+bool PluginHost::hasPendingReplies() const {
+    return std::any_of(d_->pendings.begin(), d_->pendings.end(), [](const std::weak_ptr<PendingReply>& w) {
+        auto p = w.lock();
+        return p && !p->finished;
+    });
 }
 
 QCoro::Task<QByteArray> PluginHost::send(const QString& channel, QByteArray message) {

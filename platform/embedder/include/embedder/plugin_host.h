@@ -110,11 +110,12 @@ public:
     bool isShutDown() const;
 
     // For the end of the run, once the event loop has ended: every call still waiting for a
-    // plug-in's answer ends now, as on a shut-down host (MissingPluginException), and every call
-    // made afterwards ends at once, so that no waiting coroutine outlives the run. The plug-ins are
-    // left as they are. The waiting callers resume through posted events: the caller sends them.
-    // Answers how many calls it ended.
+    // plug-in's answer ends now, as on a shut-down host (MissingPluginException), so that no waiting
+    // coroutine outlives the run. The plug-ins are left as they are, and a call made afterwards still
+    // reaches its plug-in (a stop sent by a caller that resumed). The waiting callers resume through
+    // posted events: the caller sends them. Answers how many calls it ended.
     int endPendingReplies();
+    bool hasPendingReplies() const;
 
     // Calls a plug-in method. The reply always arrives later on the UI thread, never inside this call.
     // Throws ChannelPlatformException for an error answer, MissingPluginException for an empty answer
