@@ -42,7 +42,7 @@ QCoro::Task<Json> requireMap(HttpClient* http, QString base, QString pathAndQuer
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw HttpException(HttpErrorKind::badResponse,
                             QStringLiteral("HTTP ") + QString::number(response.statusCode) +
-                                QStringLiteral(" for ") + url.toString(),
+                                QStringLiteral(" for ") + url.toString(QUrl::RemoveUserInfo),
                             response.statusCode);
     }
     Json body = firmwareAnswerObject(response.body);
