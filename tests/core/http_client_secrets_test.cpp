@@ -1,4 +1,5 @@
-// What the client's failures say of an address that holds a password.
+// What the client's failures say of an address that holds a password, and which peers the proxy
+// of the environment never carries.
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "core/async/cancel_token.h"
 #include "core/services/http_client.h"
+#include "core/services/http_proxy_environment.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -208,6 +210,42 @@ TEST(HttpClientSecrets, NoFailureTextShowsTheAddressesPassword) {
         EXPECT_TRUE(text.contains(QStringLiteral("***@127.0.0.1:1"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Secret"))) << text.toStdString();
     }
+}
+
+// The simulated cameras answer at 127.0.0.2 and 127.0.0.3: a demo's or tour's loopback peers go
+// direct whatever proxy the machine sets, and what no_proxy held stays.
+TEST(HttpClientSecrets, LoopbackPeersAreReachedDirectlyPastTheProxyOfTheEnvironment) {
+    LoopbackPeer proxy;
+    ASSERT_TRUE(proxy.isListening());
+    proxy.reply = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    for (const char* address : {"127.0.0.1", "127.0.0.2", "127.0.0.3", "::1"}) {
+        auto peer = std::make_unique<LoopbackPeer>(QHostAddress(QString::fromLatin1(address)));
+        if (peer->isListening()) peers.push_back(std::move(peer));
+    }
+    ASSERT_GE(peers.size(), 3u) << "127.0.0.1-3 answer on every Linux loopback";
+    // Without the loopback rule the proxy carries the request: it is there to be passed by.
+    {
+        const ProxyVariables variables({{"http_proxy", proxy.proxyAddress()}});
+        HttpClient client;
+        EXPECT_EQ(test::await(client.get(peers[1]->url())).statusCode, 502);
+        ASSERT_EQ(proxy.requestLines.size(), 1);
+        EXPECT_TRUE(proxy.requestLines[0].startsWith("GET http://127.0.0.2:"));
+    }
+    const ProxyVariables variables({{"http_proxy", proxy.proxyAddress()}, {"NO_PROXY", "example.org"}});
+    sendLoopbackDirect();
+    EXPECT_EQ(qgetenv("no_proxy"), QByteArray(kLoopbackNoProxy) + ",example.org");
+    EXPECT_EQ(qgetenv("NO_PROXY"), QByteArray(kLoopbackNoProxy) + ",example.org");
+    HttpClient client;
+    proxy.requestLines.clear();
+    for (const auto& peer : peers) {
+        SCOPED_TRACE(peer->url().toString().toStdString());
+        EXPECT_EQ(test::await(client.get(peer->url())).statusCode, 200);
+    }
+    QUrl byName = peers[0]->url();
+    byName.setHost(QStringLiteral("localhost"));
+    EXPECT_EQ(test::await(client.get(byName)).statusCode, 200);
+    EXPECT_TRUE(proxy.requestLines.isEmpty()) << proxy.requestLines.value(0).toStdString();
 }
 
 }  // namespace http_secrets_test
