@@ -409,6 +409,26 @@ TEST(LogLineFormat, UrlUserInfoIsMaskedWhereverItStands) {
          "rtsp://127.0.0.1:8554/stream1 user@mail"},
         {"@ in the path only", "http://h/p@q", "http://h/p@q"},
         {"no URL", "user:pass@host", "user:pass@host"},
+        // A password shown decoded holds what its address encodes.
+        {"encoded blank", "Refused redirect from http://user:Top%20Secret@127.0.0.1:9/x",
+         "Refused redirect from http://***@127.0.0.1:9/x"},
+        {"decoded blank", "Refused redirect from http://user:Top Secret@127.0.0.1:9/x",
+         "Refused redirect from http://***@127.0.0.1:9/x"},
+        {"decoded blank, no path", "Unsupported proxy scheme for 'foo://user:Top Secret@127.0.0.1:1'",
+         "Unsupported proxy scheme for 'foo://***@127.0.0.1:1'"},
+        {"password only, blanks", "http://:a b  c@h:1 failed", "http://***@h:1 failed"},
+        {"blank then @ and :", "http://u:Top Se@c:ret@h/x", "http://***@h/x"},
+        {"non-ASCII", "http://us\u00e9r:T\u00f6p\u20acS\u00e9cret@h\u00f4te.test/x",
+         "http://***@h\u00f4te.test/x"},
+        {"a later mail address stays", "http://u:Top Secret@127.0.0.1:1 failed; ask admin@example.test",
+         "http://***@127.0.0.1:1 failed; ask admin@example.test"},
+        // What only looks like user information: an address followed by words holding "@".
+        {"address, then a mail address", "proxy http://127.0.0.1:8080 for bob@example.test",
+         "proxy http://127.0.0.1:8080 for bob@example.test"},
+        {"host, then x@y", "see http://host and x@y", "see http://host and x@y"},
+        {"address in brackets, then x@y", "(http://[::1]:80), x@y", "(http://[::1]:80), x@y"},
+        {"address with a comma, then x@y", "at http://h:80, ask x@y", "at http://h:80, ask x@y"},
+        {"next line", "http://h\nuser x@y", "http://h\nuser x@y"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppLogger::maskUrlUserInfo(c.text), c.expected) << c.name;

@@ -331,6 +331,39 @@ TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {
     }
 }
 
+// The catalogue's size and digest are the image's: one sent compressed (gzip, raw deflate, gzip in
+// two members) is saved as the image itself and passes its check; a changed image still fails it.
+TEST_F(FirmwareApiDownload, AnImageSentCompressedIsSavedAsItselfAndVerified) {
+    const QByteArray image = *rig.peer.artifactBytes(artifact.artifactName);
+    for (const char* encoding : {"", "gzip", "deflate", "gzip-members"}) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(*encoding ? encoding : "identity") + (changed ? ", changed" : ""));
+            QFile::remove(target);
+            progress.clear();
+            Fault fault{QStringLiteral("/files/*"), 1};
+            fault.encoding = QString::fromLatin1(encoding);
+            fault.wrongDigest = changed;
+            rig.peer.setFaults({fault});
+            const QString text = errorOf([&] { await(rig.repository->downloadArtifact(request(artifact))); });
+            ASSERT_EQ(rig.peer.requests().last().fault.contains(QStringLiteral("encoding")), *encoding != 0);
+            if (changed) {
+                EXPECT_EQ(text, "Bad state: Firmware download failed verification: saved.img");
+                EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
+                continue;
+            }
+            EXPECT_EQ(text, "<no error>");
+            QFile saved(target);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), image);
+            EXPECT_EQ(leftovers(), QStringList{"saved.img"});
+            // The progress counts the body as it came, to the length its answer announced.
+            ASSERT_FALSE(progress.isEmpty());
+            EXPECT_EQ(progress.last().first, progress.last().second);
+            if (*encoding) EXPECT_LT(progress.last().second, image.size()) << "it came compressed";
+        }
+    }
+}
+
 // An artifact listed as 4,096 bytes may stream a gigabyte; a redirect may point anywhere; a
 // trickle may never end. Each ends early, with its reason, and leaves nothing behind.
 TEST_F(FirmwareApiDownload, HostileArtifactsEndEarlyAndLeaveNothing) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -600,12 +601,49 @@ QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
 
 QString AppLogger::maskUrlUserInfo(const QString& text) {
     if (!text.contains(QStringLiteral("://"))) return text;
-    // The authority ends at the first "/", "?", "#" or blank; its user-info runs to the last "@"
-    // before that, so a password holding "@" is masked whole.
-    static const QRegularExpression userInfo(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.\\-]*://)[^\\s/?#@]*(?:@[^\\s/?#@]*)*@"));
-    QString masked = text;
-    masked.replace(userInfo, QStringLiteral("\\1***@"));
+    // A URL's authority ends at "/", "?", "#" or a line break; its user information runs from the
+    // scheme's "//" to the "@" before the host. A password may hold "@", ":" and blanks (a "%20"
+    // decoded for showing), so:
+    // - the user information reaches the first "@" of the authority, and on over every further "@"
+    //   reached without a blank ("u:p@ss@host");
+    // - a blank before that first "@" belongs to a password only when what precedes it is no
+    //   address of its own: "http://host:8080 for bob@example.test" is an address followed by
+    //   words, "http://user:Top Secret@host" is not.
+    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    static const QRegularExpression addressAlone(
+        QStringLiteral("^(?:\\[[0-9A-Fa-f:.]*\\]|[^\\s@:\\[\\]]+)(?::[0-9]*)?[.,;:!?)\\]}>'\"]*$"));
+    const auto endsAuthority = [](QChar c) {
+        return c == u'/' || c == u'?' || c == u'#' || c == u'\n' || c == u'\r';
+    };
+    // Where the user information that starts at `from` ends (its last "@"), if there is one.
+    const auto userInfoEnd = [&](qsizetype from) -> std::optional<qsizetype> {
+        qsizetype end = from;
+        while (end < text.size() && !endsAuthority(text[end])) ++end;
+        const qsizetype firstAt = text.indexOf(QLatin1Char('@'), from);
+        if (firstAt < 0 || firstAt >= end) return std::nullopt;
+        qsizetype blank = from;
+        while (blank < firstAt && !text[blank].isSpace()) ++blank;
+        if (blank < firstAt && addressAlone.match(text.mid(from, blank - from)).hasMatch())
+            return std::nullopt;
+        qsizetype last = firstAt;
+        for (qsizetype i = firstAt + 1; i < end && !text[i].isSpace(); ++i) {
+            if (text[i] == u'@') last = i;
+        }
+        return last;
+    };
+    QString masked;
+    qsizetype copied = 0;
+    for (auto it = scheme.globalMatch(text); it.hasNext();) {
+        const qsizetype from = it.next().capturedEnd();
+        if (from < copied) continue;
+        const std::optional<qsizetype> at = userInfoEnd(from);
+        if (!at) continue;
+        masked += QStringView(text).mid(copied, from - copied);
+        masked += QStringLiteral("***");
+        copied = *at;
+    }
+    if (copied == 0) return text;
+    masked += QStringView(text).mid(copied);
     return masked;
 }
 

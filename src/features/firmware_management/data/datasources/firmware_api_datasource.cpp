@@ -42,7 +42,7 @@ QCoro::Task<Json> requireMap(HttpClient* http, QString base, QString pathAndQuer
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw HttpException(HttpErrorKind::badResponse,
                             QStringLiteral("HTTP ") + QString::number(response.statusCode) +
-                                QStringLiteral(" for ") + url.toString(),
+                                QStringLiteral(" for ") + url.toString(QUrl::RemoveUserInfo),
                             response.statusCode);
     }
     Json body = firmwareAnswerObject(response.body);
@@ -138,10 +138,16 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     }
     const QString partPath = privateDir.filePath(QStringLiteral("download"));
 
-    auto announced = std::make_shared<qint64>(-1);
+    // The body as it was sent: the bytes that came and the length the answer announced (-1: none).
+    struct Sent {
+        qint64 received = 0;
+        qint64 announced = -1;
+    };
+    auto sent = std::make_shared<Sent>();  // shared: the progress callback fills it, the check reads it
     auto userProgress = request.progress;
-    HttpClient::Progress progress = [announced, userProgress](qint64 received, qint64 total) {
-        if (total >= 0) *announced = total;
+    HttpClient::Progress progress = [sent, userProgress](qint64 received, qint64 total) {
+        sent->received = received;
+        if (total >= 0) sent->announced = total;
         if (userProgress) userProgress(received, total);
     };
     HttpRequestOptions options;
@@ -157,10 +163,12 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     auto task = http_.downloadToFile(url, partPath, options, progress);
     const qint64 written = co_await std::move(task);
 
-    // Looked at and hashed through one descriptor that never waits on what it finds.
+    // Looked at and hashed through one descriptor that never waits on what it finds. The catalogue's
+    // size and digest are the image's: checked on the bytes saved, which are the body decoded from
+    // whatever Content-Encoding carried it; the announced length counts the body as sent.
     RegularFile part = RegularFile::openForReading(partPath);
     if (!part.isOpen() || part.size() != written) throw failed();
-    if (*announced >= 0 && written != *announced) throw failed();
+    if (sent->announced >= 0 && sent->received != sent->announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
         const std::optional<QString> digest = part.sha256Hex();
