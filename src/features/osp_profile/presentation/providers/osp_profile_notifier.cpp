@@ -12,6 +12,7 @@
 #include "core/utils/app_logger.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "features/osp_profile/di/osp_profile_providers.h"
 #include "features/osp_profile/domain/events/osp_profile_events.h"
 #include "features/osp_profile/domain/repositories/osp_profile_repository.h"
@@ -56,6 +57,7 @@ OspProfileState OspProfileState::idle() const {
 OspProfileState OspProfileState::withoutMessages() const {
     OspProfileState s = *this;
     s.successMessage.reset();
+    s.warningMessage.reset();
     s.errorMessage.reset();
     return s;
 }
@@ -201,8 +203,14 @@ void OspProfileNotifier::handleOspProfileEvent(const OspProfileEvent& event) {
         s.successMessage = kResetMessage;
     } else if (dynamic_cast<const OspProfileSetAsProfileEvent*>(&event)) {
         s.successMessage = kCopiedMessage;
-    } else if (dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
-        s.successMessage = kActivatedMessage;
+    } else if (const auto* activated = dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
+        if (activated->untaken().empty()) {
+            s.successMessage = kActivatedMessage;
+        } else {
+            UntakenProfileMessage::log(activated->profileName(), activated->cameraName(),
+                                       activated->untaken(), kLogTag);
+            s.warningMessage = UntakenProfileMessage::text(kActivatedWarningHeading, activated->untaken());
+        }
     } else if (dynamic_cast<const OspProfileSavedEvent*>(&event)) {
         s.hasSavedProfile = true;
         s.successMessage = kSavedMessage;
@@ -215,7 +223,7 @@ void OspProfileNotifier::endOperationIfCameraChanged(const OspProfileCameraConte
 }
 
 void OspProfileNotifier::clearMessage() {
-    if (!state().successMessage && !state().errorMessage) return;
+    if (!state().successMessage && !state().warningMessage && !state().errorMessage) return;
     setState(state().withoutMessages());
 }
 
