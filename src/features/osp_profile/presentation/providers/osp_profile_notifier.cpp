@@ -27,8 +27,8 @@ namespace zv {
 namespace {
 
 // The activation's preview steps, run under the ownership of the run that activates.
-ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderContainer* container,
-                                                                     MainCameraLifecycleOwnership ownership) {
+ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(
+    ProviderContainer* container, const MainCameraLifecycleOwnership& ownership) {
     return [container, ownership]() {
         auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->stopInTransactionOrThrow(ownership,
@@ -38,7 +38,7 @@ ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderCon
 }
 
 ActivateOspProfileUseCase::PreviewStep ospStartPreviewAfterFormatChange(
-    ProviderContainer* container, MainCameraLifecycleOwnership ownership) {
+    ProviderContainer* container, const MainCameraLifecycleOwnership& ownership) {
     return [container, ownership]() {
         auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->startInTransactionOrThrow(
@@ -188,9 +188,10 @@ void OspProfileNotifier::resubscribeEvents(const QString& deviceKey) {
     cancelEvents();
     // The bus delivers on a later turn of the event loop already.
     events_ = container_.read(eventBusProvider)
-                  .on<OspProfileEvent>(this, [this, deviceKey](std::shared_ptr<const OspProfileEvent> event) {
-                      if (event->deviceKey() == deviceKey) handleOspProfileEvent(*event);
-                  });
+                  .on<OspProfileEvent>(
+                      this, [this, deviceKey](const std::shared_ptr<const OspProfileEvent>& event) {
+                          if (event->deviceKey() == deviceKey) handleOspProfileEvent(*event);
+                      });
     subscribed_ = true;
 }
 
@@ -235,7 +236,7 @@ QCoro::Task<void> OspProfileNotifier::save() {
     next.isSaving = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive(
         [self, captured](const MainCameraLifecycleOwnership&) { return saveUnderOwnership(self, captured); });
@@ -285,7 +286,7 @@ QCoro::Task<void> OspProfileNotifier::reset() {
     next.isResetting = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership&) {
         return resetUnderOwnership(self, captured);
@@ -343,7 +344,7 @@ QCoro::Task<void> OspProfileNotifier::activate() {
     next.isActivating = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership& ownership) {
         return activateUnderOwnership(self, captured, ownership);
@@ -377,7 +378,7 @@ QCoro::Task<void> OspProfileNotifier::setAsProfile(QString name) {
     next.isSettingAsProfile = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, name](const MainCameraLifecycleOwnership&) {
         return setAsProfileUnderOwnership(self, captured, name);

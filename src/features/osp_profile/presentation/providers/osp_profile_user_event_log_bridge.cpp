@@ -17,7 +17,7 @@ OspProfileUserEventLogBridge::OspProfileUserEventLogBridge(ProviderContainer& co
 }
 
 void OspProfileUserEventLogBridge::recordOspProfileEvent(const OspProfileEvent& event) {
-    const QString camera = event.deviceKey();
+    const QString& camera = event.deviceKey();
     const auto info = [&](const QString& message, const char* title,
                           std::optional<QString> details = std::nullopt) {
         log_.record(message, UserEventLogSeverity::info, source, QString::fromLatin1(title),
