@@ -42,7 +42,8 @@ bool isCancellation(const std::exception_ptr& failure) {
 }
 
 // A write the camera turned down or the checks refused, as opposed to one that got no answer, was
-// ended by its client, or that the camera cannot make at all: what it holds instead can be read back.
+// ended by its client, found no camera to write to, or that the camera cannot make at all: what it
+// holds instead can be read back.
 bool isRefusal(const std::exception_ptr& failure) {
     if (isCancellation(failure)) return false;
     try {
@@ -50,6 +51,10 @@ bool isRefusal(const std::exception_ptr& failure) {
     } catch (const PropertyTimeoutException&) {
         return false;
     } catch (const PropertyUnsupportedException&) {
+        return false;
+    } catch (const PropertySessionException&) {
+        return false;
+    } catch (const PropertyTargetUnavailableException&) {
         return false;
     } catch (const PropertyControlException& e) {
         return !e.reason().contains(QStringLiteral("Timeout")) &&
