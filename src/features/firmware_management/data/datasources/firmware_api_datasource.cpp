@@ -15,6 +15,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "core/utils/file_digest.h"
 #include "core/utils/regular_file.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
@@ -163,8 +164,11 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     if (*announced >= 0 && written != *announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
-        const std::optional<QString> digest = part.sha256Hex();
-        if (!digest || digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) throw failed();
+        // Off the window's thread: an image may be hundreds of MiB.
+        auto hashing = sha256HexOffThread(std::move(part), written);
+        const FileDigest digest = co_await std::move(hashing);
+        if (!digest.hex || digest.hex->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0)
+            throw failed();
     }
     part.close();
     std::error_code ec;
