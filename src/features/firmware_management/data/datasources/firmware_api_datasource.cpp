@@ -164,13 +164,14 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     if (*announced >= 0 && written != *announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
-        // Off the window's thread: an image may be hundreds of MiB.
+        // Off the window's thread: an image may be hundreds of MiB. The worker closes the file.
         auto hashing = sha256HexOffThread(std::move(part), written);
         const FileDigest digest = co_await std::move(hashing);
         if (!digest.hex || digest.hex->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0)
             throw failed();
+    } else {
+        part.close();
     }
-    part.close();
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(partPath).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
