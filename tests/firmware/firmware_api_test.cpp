@@ -9,6 +9,7 @@
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "firmware_test_support.h"
+#include "support/held_thread_pool.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -265,7 +266,19 @@ protected:
 };
 
 TEST_F(FirmwareApiDownload, VerifiedFileArrivesWithProgress) {
-    await(rig.repository->downloadArtifact(request(artifact)));
+    {
+        // The digest is read on the pool: with every thread of it held, the download that has all its
+        // bytes does not end.
+        test::HeldThreadPool pool;
+        ASSERT_TRUE(pool.isHeld());
+        auto downloading = rig.repository->downloadArtifact(request(artifact));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !progress.isEmpty() && progress.last().first == *artifact.size; }));
+        EXPECT_FALSE(test::waitUntil([&] { return downloading.isReady(); }, 1000))
+            << "hashed on the caller's thread";
+        pool.release();
+        await(std::move(downloading));
+    }
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), *rig.peer.artifactBytes(artifact.artifactName));

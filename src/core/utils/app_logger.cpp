@@ -170,11 +170,22 @@ std::optional<qint64> LocalLogFileSystem::fileSize(const QString& path, QString*
 }
 
 std::optional<QString> LocalLogFileSystem::notRegular(const QString& path) {
-    // A link is judged by what it points to, as appending judges it; one that leads round in a loop is
-    // no missing file a rotation may move a log onto.
-    const auto kind = RegularFile::nonRegularKind(path);
-    if (!kind) return std::nullopt;
-    return RegularFile::refusalText(*kind);
+    // What is at the name itself: the rotation moves and removes names, never what a link leads to.
+    // A link is refused whatever it leads to, told apart by where it leads: to nothing (which a
+    // rename would otherwise take for a free name and refuse at every write), round in a loop, or to
+    // something.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0) {
+        if (errno == ELOOP) return RegularFile::refusalText(symbolicLinkLoopText());
+        return std::nullopt;
+    }
+    if (S_ISREG(entry.st_mode)) return std::nullopt;
+    if (!S_ISLNK(entry.st_mode)) return RegularFile::refusalText(entry.st_mode);
+    struct stat target {};
+    if (::stat(native.constData(), &target) == 0) return RegularFile::refusalText(entry.st_mode);
+    if (errno == ELOOP) return RegularFile::refusalText(symbolicLinkLoopText());
+    return RegularFile::refusalText(QStringLiteral("a link to nothing"));
 }
 
 bool LocalLogFileSystem::remove(const QString& path, QString* error) {
@@ -535,9 +546,10 @@ bool AppLogger::rotateLogs() {
     const QString base = *currentLogFilePath();
     auto numbered = [&](int n) { return base + QLatin1Char('.') + QString::number(n); };
     // Every name the rotation moves a file out of or into holds a regular file or nothing. One that
-    // holds anything else (a FIFO, a folder, a link that leads round in a loop) stops the rotation
-    // before it changes anything: moved on, the thing would end up where the oldest log is removed, a
-    // loop would be taken for a free name and replaced, and logs moved around it would be lost.
+    // holds anything else (a FIFO, a folder, a link, also one that leads nowhere or round in a loop)
+    // stops the rotation before it changes anything: moved on, the thing would end up where the
+    // oldest log is removed, a dangling link or a loop would be taken for a free name the rename then
+    // refuses, and logs moved around it would be lost.
     for (int n = 0; n <= kMaxRotatedFiles; ++n) {
         const QString path = n == 0 ? base : numbered(n);
         if (const auto problem = fs_->notRegular(path)) {
@@ -549,7 +561,11 @@ bool AppLogger::rotateLogs() {
     rotationRefusalReason_.clear();
     QString error;
     auto fail = [&] {
-        print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error);
+        // Once for a run of the same failure: the rotation is tried again after every write.
+        if (error != rotationFailure_) {
+            rotationFailure_ = error;
+            print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error);
+        }
         return false;
     };
 
@@ -559,6 +575,7 @@ bool AppLogger::rotateLogs() {
         if (fs_->exists(numbered(n)) && !fs_->rename(numbered(n), numbered(n + 1), &error)) return fail();
     }
     if (fs_->exists(base) && !fs_->rename(base, numbered(1), &error)) return fail();
+    rotationFailure_.clear();
     return true;
 }
 
@@ -566,9 +583,15 @@ void AppLogger::refuseRotation(const QString& path, const QString& reason) {
     if (rotationRefusedFor_ == path) return;
     rotationRefusedFor_ = path;
     rotationRefusalReason_ = reason;
-    print(QStringLiteral("AppLogger: Not rotating the logs, ") + path +
-          QStringLiteral(" is left as it is: ") + reason);
+    const QString text =
+        QStringLiteral("Not rotating the logs, ") + path + QStringLiteral(" is left as it is: ") + reason;
+    print(QStringLiteral("AppLogger: ") + text);
     StorageProblems::instance().report({StorageProblem::Kind::logRotationRefused, path, reason});
+    // Once in app.log too, for whoever reads it later. Queued directly: at start the logger is not
+    // yet marked initialised, and a refusal met while flushing is written with the next flush.
+    LogEntry entry(text, LogLevel::warning, QStringLiteral("AppLogger"), clock_->now());
+    options_.developerLog(entry);
+    if (onLoggerThread()) addToQueue(std::move(entry));
 }
 
 QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {

@@ -15,6 +15,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "core/utils/file_digest.h"
 #include "core/utils/regular_file.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
@@ -171,10 +172,14 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     if (sent->announced >= 0 && sent->received != sent->announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
-        const std::optional<QString> digest = part.sha256Hex();
-        if (!digest || digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) throw failed();
+        // Off the window's thread: an image may be hundreds of MiB. The worker closes the file.
+        auto hashing = sha256HexOffThread(std::move(part), written);
+        const FileDigest digest = co_await std::move(hashing);
+        if (!digest.hex || digest.hex->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0)
+            throw failed();
+    } else {
+        part.close();
     }
-    part.close();
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(partPath).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
