@@ -1,11 +1,14 @@
 #include "core/services/http_client.h"
 
 #include <array>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -98,6 +101,16 @@ public:
     // The request is read only this long after its connection came: its body waits in the sockets.
     int readPauseMs = 0;
     int unaskedSent = 0;
+    // Whether the last unasked answer sits in the client's socket: written, and acknowledged by its
+    // side of the connection.
+    bool unaskedArrived() const {
+        if (!unaskedOn) return false;
+        const auto* tls = qobject_cast<const QSslSocket*>(unaskedOn.data());
+        int unacknowledged = -1;
+        return unaskedOn->bytesToWrite() == 0 && (!tls || tls->encryptedBytesToWrite() == 0) &&
+               ::ioctl(int(unaskedOn->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 &&
+               unacknowledged == 0;
+    }
     // Connections accepted, open now, and open at once at most.
     int accepted = 0;
     int open = 0;
@@ -203,6 +216,7 @@ private:
                 QTimer::singleShot(50, s, [this, s, n = requestCount] {
                     reply(s, "200 OK", "{\"unasked\":" + QByteArray::number(n) + "}", "application/json");
                     s->flush();
+                    unaskedOn = s;
                     ++unaskedSent;
                 });
                 break;
@@ -323,6 +337,7 @@ private:
     }
 
     bool tls_;
+    QPointer<QTcpSocket> unaskedOn;
     QHash<QTcpSocket*, QByteArray> buffers_;
     std::unique_ptr<QTcpServer> server_;  // last: its sockets' handlers use the rest as they go
 };
@@ -1459,8 +1474,8 @@ TEST(HttpClient, EachRequestReadsItsOwnAnswer) {
         for (int n = 1; n <= 5; ++n) {
             const HttpResponse r = test::await(client.get(server.url()), 20000);
             EXPECT_EQ(r.body, "{\"n\":" + QByteArray::number(n) + "}");
-            // The unasked answer is on the connection before the next request goes out.
-            ASSERT_TRUE(test::waitUntil([&] { return server.unaskedSent == n; }));
+            // The unasked answer is in the client's socket before the next request goes out.
+            ASSERT_TRUE(test::waitUntil([&] { return server.unaskedSent == n && server.unaskedArrived(); }));
         }
         EXPECT_EQ(server.accepted, 5) << "a connection that held an unasked answer is not used again";
     }
