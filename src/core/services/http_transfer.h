@@ -137,7 +137,6 @@ private:
     friend class HttpTransport;
 
     void finish(End end, const QString& error = {});
-    bool takeWire(const char* data, qsizetype size);
     bool takeBody(const QByteArray& bytes);
     void curlDone(int result);
     void startAgainOnAFreshConnection();
