@@ -1,10 +1,14 @@
 #include "core/services/http_client.h"
 
 #include <array>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -21,6 +25,7 @@
 #include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/services/error_message_service.h"
+#include "core/services/http_transfer.h"
 #include "http_tls_fixture.h"
 #include "support/fifo_watchdog.h"
 #include "support/full_backlog_port.h"
@@ -71,6 +76,8 @@ public:
         held,       // the json answer, after holdMs
         raw,        // rawAnswer as it stands
         basicAuth,  // 401 with a Basic challenge unless the request carries user:secret
+        endless,    // rawAnswer, then endlessPiece over and over, as fast as the client reads
+        unasked,    // {"n":<request count>}, kept alive, and a moment later an answer nobody asked for
     };
     Mode mode = Mode::json;
     QByteArray lastRequest;
@@ -90,6 +97,20 @@ public:
     int closedByClient = 0;
     int holdMs = 0;
     QByteArray rawAnswer;
+    QByteArray endlessPiece;
+    // The request is read only this long after its connection came: its body waits in the sockets.
+    int readPauseMs = 0;
+    int unaskedSent = 0;
+    // Whether the last unasked answer sits in the client's socket: written, and acknowledged by its
+    // side of the connection.
+    bool unaskedArrived() const {
+        if (!unaskedOn) return false;
+        const auto* tls = qobject_cast<const QSslSocket*>(unaskedOn.data());
+        int unacknowledged = -1;
+        return unaskedOn->bytesToWrite() == 0 && (!tls || tls->encryptedBytesToWrite() == 0) &&
+               ::ioctl(int(unaskedOn->socketDescriptor()), SIOCOUTQ, &unacknowledged) == 0 &&
+               unacknowledged == 0;
+    }
     // Connections accepted, open now, and open at once at most.
     int accepted = 0;
     int open = 0;
@@ -111,7 +132,17 @@ public:
             while (auto* s = server_->nextPendingConnection()) {
                 ++accepted;
                 mostOpen = std::max(mostOpen, ++open);
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
+                if (readPauseMs > 0) {
+                    // Qt reads no more than this while nobody takes it; the kernel's buffers fill.
+                    s->setReadBufferSize(16 * 1024);
+                    QTimer::singleShot(readPauseMs, s, [this, s] {
+                        s->setReadBufferSize(0);
+                        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
+                        onData(s);
+                    });
+                } else {
+                    QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
+                }
                 QObject::connect(s, &QTcpSocket::disconnected, s, [this, s] {
                     --open;
                     s->deleteLater();
@@ -167,6 +198,29 @@ private:
             case Mode::raw:
                 s->write(rawAnswer);
                 break;
+            case Mode::endless: {
+                s->write(rawAnswer);
+                watchClose(s);
+                auto more = [s, piece = endlessPiece.repeated(
+                                    std::max<qsizetype>(1, 16384 / endlessPiece.size()))] {
+                    while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 256 * 1024)
+                        s->write(piece);
+                };
+                QObject::connect(s, &QTcpSocket::bytesWritten, s, more);
+                more();
+                break;
+            }
+            case Mode::unasked: {
+                reply(s, "200 OK", "{\"n\":" + QByteArray::number(requestCount) + "}", "application/json");
+                watchClose(s);
+                QTimer::singleShot(50, s, [this, s, n = requestCount] {
+                    reply(s, "200 OK", "{\"unasked\":" + QByteArray::number(n) + "}", "application/json");
+                    s->flush();
+                    unaskedOn = s;
+                    ++unaskedSent;
+                });
+                break;
+            }
             case Mode::basicAuth:
                 if (lastRequest.contains("\r\nAuthorization: Basic " + QByteArray("user:secret").toBase64() +
                                          "\r\n")) {
@@ -283,6 +337,7 @@ private:
     }
 
     bool tls_;
+    QPointer<QTcpSocket> unaskedOn;
     QHash<QTcpSocket*, QByteArray> buffers_;
     std::unique_ptr<QTcpServer> server_;  // last: its sockets' handlers use the rest as they go
 };
@@ -533,7 +588,7 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
     const auto failure = failureOf([&] { test::await(client.get(server.url(), options), 60000); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->toText(), "HttpException [answer too large]: Answer of " + server.url().toString() +
-                                     " is larger than its limit of 1048576 bytes");
+                                     " is too large once decoded: more than its limit of 1048576 bytes");
     QTemporaryDir tmp;
     const QString target = tmp.path() + "/artifact.bin";
     const auto download =
@@ -666,7 +721,7 @@ TEST(HttpClient, AHeaderThatNeverEndsIsCutAtItsBoundAndItsConnectionCloses) {
 }
 
 // A header that does end, but only after its time limit: not a stall (bytes keep coming), and said
-// as what it is.
+// as what it is, whatever the request sends and however its answer is read.
 TEST(HttpClient, AHeaderSlowerThanItsTimeLimitEndsTheRequest) {
     TestServer server;
     server.mode = TestServer::Mode::slowHead;
@@ -678,16 +733,37 @@ TEST(HttpClient, AHeaderSlowerThanItsTimeLimitEndsTheRequest) {
     o.headerTimeoutMs = 300;
     QTemporaryDir tmp;
     const QString target = tmp.path() + "/artifact.bin";
-    for (const bool download : {false, true}) {
-        SCOPED_TRACE(download ? "download" : "get");
+    const QString upload = tmp.path() + "/upload.bin";
+    {
+        QFile f(upload);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("model bytes");
+    }
+    // An event stream's end, as the failure of a request.
+    auto streamed = [&] {
+        std::optional<std::optional<HttpException>> ended;
+        HttpStreamHandlers h;
+        h.ended = [&ended](const std::optional<HttpException>& failure) { ended = failure; };
+        const auto stream = client.openStream(server.url(), std::move(h), o);
+        if (!test::waitUntil([&] { return ended.has_value(); }, 30000)) throw std::runtime_error("no end");
+        if (*ended) throw **ended;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> calls{
+        {"get", [&] { test::await(client.get(server.url(), o), 30000); }},
+        {"post", [&] { test::await(client.post(server.url(), "{}", o), 30000); }},
+        {"put",
+         [&] { test::await(client.putJson(server.url(), nlohmann::ordered_json::object(), o), 30000); }},
+        {"upload",
+         [&] {
+             test::await(client.postMultipartFile(server.url(), {"model", upload, "m.bin"}, o), 30000);
+         }},
+        {"download", [&] { test::await(client.downloadToFile(server.url(), target, o), 30000); }},
+        {"stream", streamed},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
         const int closedBefore = server.closedByClient;
-        const auto failure = failureOf([&] {
-            if (download) {
-                test::await(client.downloadToFile(server.url(), target, o), 30000);
-            } else {
-                test::await(client.get(server.url(), o), 30000);
-            }
-        });
+        const auto failure = failureOf(call);
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), HttpErrorKind::headerTimeout);
         EXPECT_EQ(failure->toText(), "HttpException [header timeout]: The answer's header from " +
@@ -695,6 +771,55 @@ TEST(HttpClient, AHeaderSlowerThanItsTimeLimitEndsTheRequest) {
         EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000));
         EXPECT_FALSE(QFile::exists(target));
     }
+}
+
+// The header's time limit runs from the answer's first byte: a request whose peer thinks longer than
+// the limit before it answers, or whose body takes longer than the limit to go out, is answered
+// (the stall and overall limits bound those waits).
+TEST(HttpClient, TheHeadersTimeLimitRunsFromTheAnswersFirstByte) {
+    TestServer server;
+    HttpClient client;
+    HttpRequestOptions o;
+    o.headerTimeoutMs = 300;
+    QTemporaryDir tmp;
+    // More than the sockets' buffers on both sides hold while the peer does not read.
+    const QString model = tmp.path() + "/model.bin";
+    {
+        QFile f(model);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray mebibyte(1024 * 1024, 'm');
+        for (int i = 0; i < 32; ++i) f.write(mebibyte);
+    }
+    struct Case {
+        const char* name;
+        TestServer::Mode mode;
+        int holdMs;       // the peer thinks this long before it answers
+        int readPauseMs;  // the peer reads the request only this long after the connection came
+        std::function<HttpResponse()> call;
+    };
+    const nlohmann::ordered_json setting{{"exposure", 12}};
+    const std::vector<Case> cases{
+        {"a PUT whose peer thinks", TestServer::Mode::held, test::scaledMs(600), 0,
+         [&] { return test::await(client.putJson(server.url(), setting, o), 30000); }},
+        {"a POST whose peer thinks", TestServer::Mode::held, test::scaledMs(600), 0,
+         [&] { return test::await(client.postJson(server.url("/stream/start"), setting, o), 30000); }},
+        {"an upload slower than the limit", TestServer::Mode::json, 0, test::scaledMs(600),
+         [&] {
+             return test::await(client.postMultipartFile(server.url(), {"model", model, "model.bin"}, o),
+                                60000);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.mode = c.mode;
+        server.holdMs = c.holdMs;
+        server.readPauseMs = c.readPauseMs;
+        std::optional<HttpResponse> answer;
+        const auto failure = failureOf([&] { answer = c.call(); });
+        ASSERT_FALSE(failure.has_value()) << failure->toText().toStdString();
+        EXPECT_EQ(answer->statusCode, 200);
+    }
+    EXPECT_GT(server.lastRequest.size(), 32 * 1024 * 1024) << "the upload arrived whole";
 }
 
 // An event stream's answer is read as it arrives; its header has the same bounds as any answer's,
@@ -927,12 +1052,14 @@ namespace {
 
 // A loopback HTTP proxy that logs the request line of each request it is sent and carries it on:
 // "CONNECT host:port" opens a tunnel, an absolute address ("GET http://host:port/path") is
-// forwarded to its host. With endlessConnectAnswer its answer to CONNECT is header lines without end.
+// forwarded to its host. With endlessConnectAnswer its answer to CONNECT is header lines without end
+// (one line without end with endlessConnectLine).
 class LoggingProxy {
 public:
     QList<QByteArray> requestLines;
     QList<QByteArray> authorizations;  // the Proxy-Authorization of each request, empty when none
     bool endlessConnectAnswer = false;
+    bool endlessConnectLine = false;
     int closedByClient = 0;
 
     LoggingProxy() {
@@ -978,8 +1105,10 @@ private:
         if (words.size() != 3) return;
         const bool tunnel = words[0] == "CONNECT";
         if (tunnel && endlessConnectAnswer) {
-            c->write("HTTP/1.1 200 Connection established\r\n");
-            const QByteArray piece = QByteArray("X-Padding: aaaaaaaa\r\n").repeated(256);
+            c->write(endlessConnectLine ? "HTTP/1.1 200 Connection established\r\nX-Padding: "
+                                        : "HTTP/1.1 200 Connection established\r\n");
+            const QByteArray piece = endlessConnectLine ? QByteArray(4096, 'a')
+                                                        : QByteArray("X-Padding: aaaaaaaa\r\n").repeated(256);
             auto more = [c, piece] {
                 while (c->state() == QAbstractSocket::ConnectedState && c->bytesToWrite() < 256 * 1024)
                     c->write(piece);
@@ -1153,7 +1282,8 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
     EXPECT_FALSE(failure->toText().contains("proxysecret")) << failure->toText().toStdString();
 }
 
-// A proxy's answer to CONNECT is a header like any other: one without end is cut at the same bound.
+// A proxy's answer to CONNECT is a header like any other: lines without end are cut at the same
+// bound; one line without end at curl's bound of a line, as an answer that cannot be read.
 TEST(HttpClient, AProxysEndlessAnswerIsCutAtTheHeadersBound) {
     TestAuthorityFile authority;
     TestServer secure(QHostAddress::LocalHost, true);
@@ -1164,11 +1294,18 @@ TEST(HttpClient, AProxysEndlessAnswerIsCutAtTheHeadersBound) {
     HttpRequestOptions patient;
     patient.connectTimeoutMs = 120000;
     patient.headerTimeoutMs = 120000;
-    const auto failure = failureOf([&] { test::await(client.get(secure.url(), patient), 30000); });
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->toText(), "HttpException [header too large]: The answer's header from " +
-                                     secure.url().toString() + " is larger than 64 KiB");
-    EXPECT_TRUE(test::waitUntil([&] { return proxy.closedByClient == 1; }, 10000));
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "one line" : "lines");
+        proxy.endlessConnectLine = oneLine;
+        const int closedBefore = proxy.closedByClient;
+        const auto failure = failureOf([&] { test::await(client.get(secure.url(), patient), 30000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->toText().toStdString(),
+                  oneLine ? "HttpException [connection error]: The proxy's answer cannot be read"
+                          : "HttpException [header too large]: The answer's header from " +
+                                secure.url().toString().toStdString() + " is larger than 64 KiB");
+        EXPECT_TRUE(test::waitUntil([&] { return proxy.closedByClient == closedBefore + 1; }, 10000));
+    }
 }
 
 // user:password in an address answer a Basic challenge.
@@ -1294,7 +1431,7 @@ TEST(HttpClient, AnswersAreReadAsHttpDefinesThem) {
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->toText(), "HttpException [connection error]: The answer from " +
                                          server.url().toString() +
-                                         " cannot be read: its Content-Length is not one length");
+                                         " cannot be read: it has a bad body length");
     }
 }
 
@@ -1324,3 +1461,253 @@ TEST(HttpClient, RequestsEndCancelledWhenTheirClientGoesAway) {
 
 }  // namespace
 }  // namespace zv
+
+// A kept connection on which the peer sent an answer nobody asked for is not used again: each
+// request reads its own answer, never the one that waited on the connection.
+TEST(HttpClient, EachRequestReadsItsOwnAnswer) {
+    TestAuthorityFile authority;
+    for (const bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        TestServer server(QHostAddress::LocalHost, tls);
+        server.mode = TestServer::Mode::unasked;
+        HttpClient client(trusting(authority.path));
+        for (int n = 1; n <= 5; ++n) {
+            const HttpResponse r = test::await(client.get(server.url()), 20000);
+            EXPECT_EQ(r.body, "{\"n\":" + QByteArray::number(n) + "}");
+            // The unasked answer is in the client's socket before the next request goes out.
+            ASSERT_TRUE(test::waitUntil([&] { return server.unaskedSent == n && server.unaskedArrived(); }));
+        }
+        EXPECT_EQ(server.accepted, 5) << "a connection that held an unasked answer is not used again";
+    }
+}
+
+// What a body sends that decodes to nothing, and its framing, are bounded too: bytes after the
+// compressed data, empty gzip members, a chunk's size line or trailers without end, and a body
+// whose bytes as sent outgrow what it decodes to are refused; a few bytes of padding are not.
+TEST(HttpClient, TheBodysBytesAsSentAreBounded) {
+    const QByteArray json = R"({"a":1})";
+    auto answer = [](const QByteArray& content) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: "
+               "gzip\r\nContent-Length: " +
+               QByteArray::number(content.size()) + "\r\n\r\n" + content;
+    };
+    const QByteArray chunkedHead =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    // A gzip member of nothing: its head, an empty final block, a CRC-32 and a length of zero.
+    const QByteArray emptyMember = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10) +
+                                   QByteArray("\x03\x00", 2) + QByteArray(8, '\0');
+    const QByteArray emptyMembers = emptyMember.repeated(1000);
+    const QByteArray oneByteMembers = gzip("x").repeated(8 * 1024);  // 8 KiB decoded, about 170 KB sent
+    QByteArray longExtensions;                                       // 100 bytes of data in 300 KB of framing
+    for (int i = 0; i < 100; ++i) longExtensions += "1;" + QByteArray(3000, 'e') + "\r\nx\r\n";
+    longExtensions += "0\r\n\r\n";
+
+    HttpRequestOptions o;
+    o.maxAnswerBytes = 16 * 1024;
+    o.stallTimeoutMs = 120000;
+    o.transferTimeoutMs = 120000;
+    o.headerTimeoutMs = 120000;
+    TestServer server;
+    HttpClient client;
+    const QString url = server.url().toString();
+    const QString sentTooMuch = "HttpException [answer too large]: Answer of " + url + " sends more than " +
+                                QString::number(16 * 1024 + 8 * 1024 + 64 * 1024) + " bytes for its body";
+    struct Case {
+        const char* name;
+        TestServer::Mode mode;
+        QByteArray raw;
+        QByteArray endlessPiece;
+        QString failure;  // empty: the answer is read
+    };
+    const std::vector<Case> cases{
+        {"a few bytes of padding", TestServer::Mode::raw, answer(gzip(json) + QByteArray(16, '\0')), {}, {}},
+        {"bytes after the compressed data",
+         TestServer::Mode::raw,
+         answer(gzip(json) + QByteArray(60 * 1024, 'x')),
+         {},
+         "HttpException [connection error]: Answer of " + url +
+             " cannot be read: more than 4 KiB of it decode to nothing"},
+        {"empty gzip members",
+         TestServer::Mode::raw,
+         answer(gzip(json) + emptyMembers),
+         {},
+         "HttpException [connection error]: Answer of " + url +
+             " cannot be read: more than 4 KiB of it decode to nothing"},
+        {"one-byte gzip members", TestServer::Mode::raw, answer(oneByteMembers), {}, sentTooMuch},
+        {"long chunk extensions", TestServer::Mode::raw, chunkedHead + longExtensions, {}, sentTooMuch},
+        {"a chunk's size line without end", TestServer::Mode::endless, chunkedHead + "5;", "x",
+         "HttpException [connection error]: Unreadable chunked answer from " + url +
+             ": a chunk's size line passes 4 KiB"},
+        {"trailers without end", TestServer::Mode::endless, chunkedHead + "2\r\n{}\r\n0\r\n",
+         "X-Trailer: aaaaaaaa\r\n",
+         "HttpException [connection error]: Unreadable chunked answer from " + url +
+             ": its trailers pass 64 KiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.mode = c.mode;
+        server.rawAnswer = c.raw;
+        server.endlessPiece = c.endlessPiece;
+        const int closedBefore = server.closedByClient;
+        std::optional<HttpResponse> read;
+        const auto failure = failureOf([&] { read = test::await(client.get(server.url(), o), 30000); });
+        if (c.failure.isEmpty()) {
+            ASSERT_FALSE(failure.has_value()) << failure->toText().toStdString();
+            EXPECT_EQ(read->body, json);
+            continue;
+        }
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->toText().toStdString(), c.failure.toStdString());
+        if (c.mode == TestServer::Mode::endless) {
+            EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == closedBefore + 1; }, 10000));
+        }
+    }
+}
+
+// What a peer did wrong is named in the user's words, whatever curl calls it.
+TEST(HttpClient, AMisbehavingPeerIsNamedInTheUsersWords) {
+    TestServer server;
+    server.mode = TestServer::Mode::raw;
+    HttpClient client;
+    const QString unreadable =
+        "HttpException [connection error]: The answer from " + server.url().toString() + " cannot be read: ";
+    const QString unreadableChunks =
+        "HttpException [connection error]: Unreadable chunked answer from " + server.url().toString() + ": ";
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        QByteArray raw;
+        QString text;
+    } cases[] = {
+        {"no HTTP at all", "SSH-2.0-OpenSSH_9.2\r\n\r\n", unreadable + "it is not an HTTP answer"},
+        {"a status that is no number", "HTTP/1.1 abc OK\r\nContent-Length: 2\r\n\r\n{}",
+         unreadable + "it is not an HTTP answer"},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: abc\r\n\r\n{}",
+         unreadable + "it has a bad body length or a header field that cannot be read"},
+        {"a length past any number", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\n{}",
+         unreadable + "it has a bad body length"},
+        {"a chunk size that is no number", chunked + "zz\r\n{}\r\n0\r\n\r\n",
+         unreadableChunks + "it holds a chunk that cannot be read"},
+        {"a chunk size past any number", chunked + "10000000000000002\r\n{}\r\n0\r\n\r\n",
+         unreadableChunks + "it holds a chunk that cannot be read"},
+        {"chunk data that runs on", chunked + "1\r\n{}\r\n0\r\n\r\n",
+         unreadableChunks + "it holds a chunk that cannot be read"},
+        {"chunked, then another coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n{}",
+         unreadable + "its Transfer-Encoding leaves no telling where it ends"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.rawAnswer = c.raw;
+        const auto failure = failureOf([&] { test::await(client.get(server.url()), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->toText().toStdString(), c.text.toStdString());
+    }
+}
+
+// An option curl refuses fails the request and names it: the request never goes without it (here
+// the certificates it trusts, and its address; curl takes no text longer than 8 MB).
+TEST(HttpClient, AnOptionCurlRefusesFailsTheRequest) {
+    TestServer secure(QHostAddress::LocalHost, true);
+    const QString tooLong(9 * 1000 * 1000, 'a');
+    const struct {
+        const char* name;
+        QString caBundle;
+        QUrl url;
+        QString text;
+    } cases[] = {
+        {"the certificates", "/tmp/" + tooLong, secure.url(),
+         "curl refused CURLOPT_CAINFO for the request: A libcurl function was given a bad argument"},
+        {"the address",
+         {},
+         secure.url("/" + tooLong),
+         "curl refused CURLOPT_URL for the request: A libcurl function was given a bad argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client(trusting(c.caBundle));
+        const auto failure = failureOf([&] { test::await(client.get(c.url), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+        EXPECT_EQ(failure->message().toStdString(), c.text.toStdString());
+    }
+    test::settle();
+    EXPECT_EQ(secure.accepted, 0) << "nothing goes out";
+}
+
+// A handler that turns the event loop inside curl (a dialog, a coroutine resumed there) loses
+// nothing: what curl could not take meanwhile (here the connect time-out of a request no socket
+// event will ever wake) happens once the handler returns.
+TEST(HttpClient, AHandlerThatTurnsTheEventLoopLosesNothing) {
+    test::FullBacklogPort port;
+    TestServer server;
+    HttpClient client;
+    HttpRequestOptions connecting;
+    connecting.connectTimeoutMs = 200;
+    connecting.transferTimeoutMs = 0;
+    auto waiting = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), connecting);
+    bool turned = false;
+    HttpStreamHandlers h;
+    h.status = [&turned](int) {
+        QEventLoop loop;
+        QTimer::singleShot(test::scaledMs(800), &loop, &QEventLoop::quit);
+        loop.exec();
+        turned = true;
+    };
+    const auto stream = client.openStream(server.url(), std::move(h));
+    const auto failure = failureOf([&] { test::await(std::move(waiting), 20000); });
+    EXPECT_TRUE(turned);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
+}
+
+// A handler may delete its own transfer, or the client that runs it: the connection closes, and
+// the transport (or a new client) goes on serving requests.
+TEST(HttpClient, AHandlerMayDeleteItsTransferOrItsClient) {
+    TestServer server;
+    server.mode = TestServer::Mode::trickle;
+    auto* transport = new HttpTransport;
+    auto request = [&server] {
+        HttpTransferRequest r;
+        r.method = "GET";
+        r.url = server.url();
+        return r;
+    };
+    HttpTransfer* transfer = nullptr;
+    bool headSeen = false;
+    HttpTransfer::Handlers deleting;
+    deleting.head = [&](const HttpAnswerHead&) {
+        headSeen = true;
+        delete std::exchange(transfer, nullptr);
+        return true;
+    };
+    transfer = new HttpTransfer(*transport, request(), {}, std::move(deleting));
+    transfer->start();
+    ASSERT_TRUE(test::waitUntil([&] { return headSeen; }));
+    EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == 1; }, 10000));
+    server.mode = TestServer::Mode::json;
+    bool finished = false;
+    HttpTransfer::Handlers plain;
+    plain.finished = [&finished] { finished = true; };
+    auto next = std::make_unique<HttpTransfer>(*transport, request(), HttpTransferLimits{}, std::move(plain));
+    next->start();
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(next->end(), HttpTransfer::End::complete);
+    next.reset();
+    HttpTransport::release(transport);
+
+    server.mode = TestServer::Mode::trickle;
+    auto client = std::make_unique<HttpClient>();
+    std::optional<std::optional<HttpException>> ended;
+    HttpStreamHandlers letGo;
+    letGo.status = [&client](int) { client.reset(); };
+    letGo.ended = [&ended](const std::optional<HttpException>& failure) { ended = failure; };
+    auto stream = client->openStream(server.url(), std::move(letGo));
+    ASSERT_TRUE(test::waitUntil([&] { return ended.has_value(); }));
+    ASSERT_TRUE(ended->has_value());
+    EXPECT_EQ(ended->value().kind(), HttpErrorKind::cancelled);
+    EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == 2; }, 10000));
+    stream.reset();
+    HttpClient again;
+    server.mode = TestServer::Mode::json;
+    EXPECT_EQ(test::await(again.get(server.url()), 20000).statusCode, 200);
+}

@@ -111,6 +111,8 @@ public:
     const std::optional<QString>& inflateFailure() const { return inflateFailure_; }
     bool sinkFailed() const { return sinkFailed_; }
     qint64 limit() const { return limit_; }
+    // Whether the body is decoded from a Content-Encoding (its limit then counts what it decodes to).
+    bool decodes() const { return decoder_ != nullptr; }
     // Bytes handed to the sink (inflated ones for a compressed body).
     qint64 received() const { return received_; }
 
@@ -147,10 +149,12 @@ QString shownLocation(const QByteArray& location) {
 }
 
 [[noreturn]] void throwTooLarge(const AnswerBody& body, const QUrl& url, bool download) {
-    throw HttpException(HttpErrorKind::tooLarge,
-                        (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
-                            shown(url) +
-                            QStringLiteral(" is larger than its limit of %1 bytes").arg(body.limit()));
+    throw HttpException(
+        HttpErrorKind::tooLarge,
+        (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) + shown(url) +
+            (body.decodes() ? QStringLiteral(" is too large once decoded: more than its limit of %1 bytes")
+                            : QStringLiteral(" is larger than its limit of %1 bytes"))
+                .arg(body.limit()));
 }
 
 [[noreturn]] void throwNotInflated(const AnswerBody& body, const QUrl& url, bool download) {
@@ -227,6 +231,11 @@ std::optional<HttpException> transferFailure(const HttpTransfer& e, bool downloa
                                      .arg(e.bodyBytes())
                                      .arg(*e.announcedLength()),
                                  status);
+        case HttpTransfer::End::bodyTooLarge:
+            return HttpException(
+                HttpErrorKind::tooLarge,
+                (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) + url +
+                    QStringLiteral(" sends more than %1 bytes for its body").arg(e.limits().wireBytes));
         case HttpTransfer::End::unreadableBody:
             return HttpException(
                 HttpErrorKind::connection,
@@ -270,13 +279,22 @@ std::vector<std::pair<QByteArray, QByteArray>> requestHeaders(const HttpClientDe
     return headers;
 }
 
-HttpTransferLimits transferLimits(const HttpClientDefaults& d, const HttpRequestOptions& o, int transferMs) {
+// The bytes a body may take as sent, chunk framing and all, for a body limit (0: none): what it
+// decodes to and half again (gzip of data that does not shrink, chunk framing), and 64 KiB.
+qint64 wireBound(qint64 bodyLimit) {
+    if (bodyLimit <= 0 || bodyLimit > std::numeric_limits<qint64>::max() / 4) return 0;
+    return bodyLimit + bodyLimit / 2 + 64 * 1024;
+}
+
+HttpTransferLimits transferLimits(const HttpClientDefaults& d, const HttpRequestOptions& o, int transferMs,
+                                  qint64 bodyLimit) {
     HttpTransferLimits limits;
     limits.connectMs = o.connectTimeoutMs.value_or(d.connectTimeoutMs);
     limits.stallMs = o.stallTimeoutMs.value_or(d.stallTimeoutMs);
     limits.transferMs = o.transferTimeoutMs.value_or(transferMs);
     limits.headMs = o.headerTimeoutMs.value_or(d.headerTimeoutMs);
     limits.headBytes = kMaxAnswerHeaderBytes;
+    limits.wireBytes = wireBound(bodyLimit);
     return limits;
 }
 
@@ -456,9 +474,10 @@ QCoro::Task<HttpResponse> startRequest(HttpTransferRequest request, const HttpCl
                                                 return true;
                                             });
     const QUrl url = request.url;
-    run->transfer.reset(new HttpTransfer(transport, std::move(request),
-                                         transferLimits(defaults, options, defaults.transferTimeoutMs),
-                                         run->handlers(url)));
+    run->transfer.reset(
+        new HttpTransfer(transport, std::move(request),
+                         transferLimits(defaults, options, defaults.transferTimeoutMs, run->body.limit()),
+                         run->handlers(url)));
     run->cancel = std::make_unique<CancelWatch>(run->transfer.get(), options.cancel);
     run->transfer->start();
     return finishRequest(std::move(run), std::move(response), url, std::move(uploadPath));
@@ -596,9 +615,10 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
             return true;
         };
     }
-    run->transfer.reset(new HttpTransfer(*live_->transport, std::move(request),
-                                         transferLimits(defaults_, options, defaults_.downloadTimeoutMs),
-                                         std::move(handlers)));
+    run->transfer.reset(
+        new HttpTransfer(*live_->transport, std::move(request),
+                         transferLimits(defaults_, options, defaults_.downloadTimeoutMs, run->body.limit()),
+                         std::move(handlers)));
     run->cancel = std::make_unique<CancelWatch>(run->transfer.get(), options.cancel);
     run->transfer->start();
     auto finished = finishDownload(std::move(run), std::move(file), std::move(writeFailed), url, filePath);
@@ -676,7 +696,8 @@ std::unique_ptr<HttpStream> HttpClient::openStream(const QUrl& url, HttpStreamHa
     request.url = url;
     request.headers = requestHeaders(defaults_, options);
     request.caBundlePath = defaults_.caBundlePath;
-    HttpTransferLimits limits = transferLimits(defaults_, options, 0);
+    // An endless body has no bound of its bytes but those of its framing and its decoding.
+    HttpTransferLimits limits = transferLimits(defaults_, options, 0, 0);
     // An event stream may be quiet for long and never ends: only such limits as the caller gives.
     limits.stallMs = options.stallTimeoutMs.value_or(0);
     limits.transferMs = options.transferTimeoutMs.value_or(0);

@@ -92,8 +92,9 @@ struct HttpFilePart {
     QByteArray contentType = "application/octet-stream";
 };
 
-// Bytes an answer's header may take, its status line and every header line together; a line that
-// never ends counts as it grows. Past it the exchange is cut and fails with kind headerTooLarge.
+// Bytes an answer's header may take, its status line and every header line together. Whole lines
+// are counted as they end; a line that never ends meets curl's own bound of one line (100 KiB) and
+// fails the same way. Past it the exchange is cut and fails with kind headerTooLarge.
 inline constexpr qint64 kMaxAnswerHeaderBytes = 64 * 1024;
 
 struct HttpClientDefaults {

@@ -57,14 +57,19 @@ struct HttpTransferLimits {
     int transferMs = 0;  // the whole transfer, a wait for a free connection included
     int headMs = 0;      // from the answer's first byte to the end of its head
     qsizetype headBytes = kMaxHttpAnswerHeadBytes;
+    // The body's bytes as they come over the wire (chunk framing and trailers too, still encoded),
+    // announced or sent; 0: no bound.
+    qint64 wireBytes = 0;
 };
 
 class HttpTransport;
 
 // One HTTP/1.1 request and its answer over libcurl, on a connection of the client's HttpTransport:
-// the head under its byte and time bounds, then the body as it arrives (still encoded). Every end
-// but a whole answer closes its connection at once, and nothing reads it afterwards; a whole
-// answer leaves it to the host's next request. UI thread.
+// the head under its byte and time bounds, then the body as it arrives (still encoded), its chunk
+// framing read here under its own bounds. Every end but a whole answer closes its connection at
+// once, and nothing reads it afterwards; a whole answer leaves it to the host's next request. A
+// kept connection that holds bytes nobody asked for is not used again: the request goes on a fresh
+// one. UI thread.
 class HttpTransfer : public QObject {
 public:
     enum class End {
@@ -79,6 +84,7 @@ public:
         connectionFailed,  // refused, reset, no such host, TLS, closed before the answer ...
         cutShort,          // the peer closed before the announced length or the last chunk
         unreadableBody,    // a chunked body that cannot be read; error() says why
+        bodyTooLarge,      // the body's bytes on the wire pass limits().wireBytes (announced or sent)
         bodySourceFailed,  // bodyFile could not be read; error() says why
         stoppedByReader,   // a handler answered false
         aborted,           // abort()
@@ -97,7 +103,8 @@ public:
 
     HttpTransfer(HttpTransport& transport, HttpTransferRequest request, HttpTransferLimits limits,
                  Handlers handlers);
-    // Closes the connection if the transfer still runs; runs no handler.
+    // Closes the connection if the transfer still runs; runs no handler. A handler may delete its
+    // own transfer: curl's handle then goes once curl has returned.
     ~HttpTransfer() override;
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
@@ -112,7 +119,8 @@ public:
 
     End end() const { return end_; }
     bool isFinished() const { return end_ != End::running; }
-    // The reason behind connectionFailed, malformedHead, unreadableBody and bodySourceFailed.
+    // The reason behind connectionFailed, malformedHead, unreadableBody and bodySourceFailed, in
+    // the user's words.
     const QString& error() const { return error_; }
     const QUrl& url() const { return url_; }
     const HttpTransferLimits& limits() const { return limits_; }
@@ -131,9 +139,9 @@ private:
     void finish(End end, const QString& error = {});
     bool takeBody(const QByteArray& bytes);
     void curlDone(int result);
+    void startAgainOnAFreshConnection();
     QTimer* makeTimer(int ms, End end);
     void moved();
-    void checkFirstByte();
 
     QPointer<HttpTransport> transport_;
     QUrl url_;
@@ -153,7 +161,9 @@ private:
 // The connections of one HTTP client: a libcurl multi handle driven from this thread's event loop
 // (its sockets watched by QSocketNotifier, its timer a QTimer). At most kMaxHttpHostConnections at
 // once to one host, the host's further requests queued; a connection whose answer was read whole
-// serves the host's next request. UI thread.
+// serves the host's next request. curl (and its TLS library) starts with the first transfer, not
+// with the transport. A call curl refuses while it runs (a handler turned the event loop) is made
+// again once curl has returned. UI thread.
 class HttpTransport : public QObject {
 public:
     HttpTransport();
@@ -173,7 +183,7 @@ private:
 
     void add(HttpTransfer* transfer);
     void remove(HttpTransfer* transfer);
-    void forget(HttpTransfer* transfer);
+    void detach(HttpTransfer* transfer);
     void socketAction(int socket, int events);
     void afterCurl();
 

@@ -1,0 +1,225 @@
+// The HTTP client at its boundaries: a name lookup that does not end must not hold the event loop,
+// and curl starts with the first request. Functions of this program stand in front of getaddrinfo,
+// curl_global_init and curl_multi_init; each calls the real one.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "core/async/cancel_token.h"
+#include "core/services/http_client.h"
+#include "support/test_support.h"
+
+namespace {
+
+template <class F>
+F nextOf(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+std::atomic<int> globalStarts{0};
+std::atomic<int> multiStarts{0};
+
+// The name server of this host does not answer: its lookup waits for the lookup time (as a
+// resolver waits before it gives up), or until the test that made it lets it go.
+constexpr const char* kSlowHost = "slow-lookup.zv.test";
+std::atomic<int> slowLookups{0};
+std::atomic<int> lookupMs{30000};
+// Never destroyed: a lookup thread curl left behind may still wait on them at exit.
+std::mutex& gate = *new std::mutex;
+std::condition_variable& letGo = *new std::condition_variable;
+unsigned long generation = 0;
+
+void letLookupsGo() {
+    {
+        const std::lock_guard<std::mutex> lock(gate);
+        ++generation;
+    }
+    letGo.notify_all();
+}
+
+}  // namespace
+
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result) {
+    if (node && std::strcmp(node, kSlowHost) == 0) {
+        ++slowLookups;
+        std::unique_lock<std::mutex> lock(gate);
+        const unsigned long at = generation;
+        letGo.wait_for(lock, std::chrono::milliseconds(lookupMs.load()), [at] { return generation != at; });
+        return EAI_AGAIN;
+    }
+    static const auto next =
+        nextOf<int (*)(const char*, const char*, const addrinfo*, addrinfo**)>("getaddrinfo");
+    return next(node, service, hints, result);
+}
+
+extern "C" CURLcode curl_global_init(long flags) {
+    ++globalStarts;
+    static const auto next = nextOf<CURLcode (*)(long)>("curl_global_init");
+    return next(flags);
+}
+
+extern "C" CURLM* curl_multi_init() {
+    ++multiStarts;
+    static const auto next = nextOf<CURLM* (*)()>("curl_multi_init");
+    return next();
+}
+
+using namespace zv;
+
+namespace {
+
+template <class F>
+std::optional<HttpException> failureOf(F&& f) {
+    try {
+        f();
+    } catch (const HttpException& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+quint16 closedPort() {
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    return closed.serverPort();
+}
+
+// The longest the event loop went without turning while the watch lived.
+class LoopWatch {
+public:
+    LoopWatch() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 longestStillMs() {
+        tick();
+        return longest_;
+    }
+
+private:
+    void tick() { longest_ = std::max(longest_, clock_.restart()); }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 longest_ = 0;
+};
+
+}  // namespace
+
+// curl (and its TLS library) starts with the first request, not with a client: a window whose
+// clients send nothing never pays for it. First in this program, so that nothing started curl yet.
+TEST(HttpClientStart, CurlStartsWithTheFirstRequestNotWithAClient) {
+    const int globalBefore = globalStarts;
+    const int multiBefore = multiStarts;
+    {
+        HttpClient idle;
+        HttpClient another;
+        test::settle();
+    }
+    EXPECT_EQ(multiStarts, multiBefore) << "no client started curl's connections";
+    if (globalBefore == 0) {
+        EXPECT_EQ(globalStarts, 0) << "no client started curl";
+    }
+    HttpClient client;
+    const auto failure = failureOf([&] {
+        test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))), 20000);
+    });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+    EXPECT_EQ(multiStarts, multiBefore + 1);
+    EXPECT_GE(globalStarts, 1);
+}
+
+// A request that ends while its host's name is still looked up (its connect limit, a cancel, the
+// client's end; a proxy's name too) ends at once: the lookup is left to its own thread, and the
+// event loop never waits for it.
+class SlowLookup : public ::testing::Test {
+protected:
+    void SetUp() override { lookupMs = lookupTime; }
+    void TearDown() override { letLookupsGo(); }
+    const int lookupTime = test::scaledMs(30000);
+};
+
+TEST_F(SlowLookup, ARequestEndingDuringALookupReturnsAtOnce) {
+    const QUrl slowUrl(QStringLiteral("http://%1:%2/status").arg(QLatin1String(kSlowHost)).arg(closedPort()));
+    struct Case {
+        const char* name;
+        const char* proxy;  // http_proxy, or nullptr
+        HttpErrorKind expected;
+        // Starts the request on the client, waits until its lookup runs, ends it.
+        std::function<QCoro::Task<HttpResponse>(std::unique_ptr<HttpClient>&, QElapsedTimer&)> run;
+    };
+    HttpRequestOptions connecting;
+    connecting.connectTimeoutMs = 300;
+    // Ended by the test, not by a limit of their own.
+    HttpRequestOptions patient;
+    patient.connectTimeoutMs = 600000;
+    auto token = std::make_shared<CancelToken>();
+    HttpRequestOptions cancellable = patient;
+    cancellable.cancel = token;
+    auto lookupBegun = [](int before) { return test::waitUntil([before] { return slowLookups > before; }); };
+    const std::vector<Case> cases{
+        {"its connect limit", nullptr, HttpErrorKind::connectionTimeout,
+         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
+             since.start();
+             return client->get(slowUrl, connecting);
+         }},
+        {"a cancel", nullptr, HttpErrorKind::cancelled,
+         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
+             const int before = slowLookups;
+             auto request = client->get(slowUrl, cancellable);
+             EXPECT_TRUE(lookupBegun(before));
+             since.start();
+             token->cancel();
+             return request;
+         }},
+        {"the client's end", nullptr, HttpErrorKind::cancelled,
+         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
+             const int before = slowLookups;
+             auto request = client->get(slowUrl, patient);
+             EXPECT_TRUE(lookupBegun(before));
+             since.start();
+             client.reset();
+             return request;
+         }},
+        {"its proxy's connect limit", "http://slow-lookup.zv.test:3128", HttpErrorKind::connectionTimeout,
+         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
+             since.start();
+             return client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())), connecting);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.proxy) ::setenv("http_proxy", c.proxy, 1);
+        const int before = slowLookups;
+        auto client = std::make_unique<HttpClient>();
+        LoopWatch loop;
+        QElapsedTimer since;
+        auto request = c.run(client, since);
+        const auto failure = failureOf([&] { test::await(std::move(request), 60000); });
+        const qint64 ended = since.elapsed();
+        client.reset();
+        ::unsetenv("http_proxy");
+        EXPECT_GT(slowLookups, before) << "the lookup went through the slow name server";
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), c.expected) << failure->toText().toStdString();
+        // Well under the lookup's time, however busy the machine: curl would wait for all of it.
+        EXPECT_LT(ended, lookupTime / 3);
+        EXPECT_LT(loop.longestStillMs(), lookupTime / 3) << "the event loop kept turning";
+    }
+}
