@@ -198,17 +198,25 @@ TEST(HttpClientSecrets, NoFailureTextShowsTheAddressesPassword) {
 
     // A proxy variable that names a scheme curl does not speak: curl's refusal quotes the variable,
     // password and all, and its words pass through the log's mask on their way to the failure.
-    for (const Password& password : passwords()) {
-        SCOPED_TRACE(password.name);
-        const ProxyVariables proxy({{"http_proxy", "foo://user:" + password.written + "@127.0.0.1:1"}});
-        HttpClient proxied;
-        const auto failure = failureOf([&] { test::await(proxied.get(peer.url())); });
-        ASSERT_TRUE(failure.has_value());
-        const QString text = failure->toText();
-        EXPECT_EQ(failure->kind(), HttpErrorKind::connection) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("proxy"), Qt::CaseInsensitive)) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("***@127.0.0.1:1"))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("Secret"))) << text.toStdString();
+    // Without a scheme curl's words hold no "://" for the log's mask to find: the variable's own
+    // user information is taken out of them.
+    for (const char* scheme : {"foo://", ""}) {
+        for (const Password& password : passwords()) {
+            SCOPED_TRACE(std::string(password.name) + ", proxy scheme \"" + scheme + "\"");
+            const ProxyVariables proxy(
+                {{"http_proxy", QByteArray(scheme) + "user:" + password.written + "@127.0.0.1:1"}});
+            HttpClient proxied;
+            const auto failure = failureOf([&] { test::await(proxied.get(peer.url())); });
+            ASSERT_TRUE(failure.has_value());
+            const QString text = failure->toText();
+            EXPECT_FALSE(text.contains(QStringLiteral("Secret"))) << text.toStdString();
+            EXPECT_EQ(failure->kind(), HttpErrorKind::connection) << text.toStdString();
+            // curl takes most schemeless ones for http:// and meets nobody at port 1; the rest, and
+            // every foo:// one, it refuses quoting the variable.
+            const bool quoted = text.contains(QStringLiteral("proxy"), Qt::CaseInsensitive);
+            if (*scheme != '\0') EXPECT_TRUE(quoted) << text.toStdString();
+            if (quoted) EXPECT_TRUE(text.contains(QStringLiteral("***@127.0.0.1:1"))) << text.toStdString();
+        }
     }
 }
 

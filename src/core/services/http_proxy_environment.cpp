@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QUrl>
 #include <QtGlobal>
 
 namespace zv {
@@ -14,6 +15,24 @@ void sendLoopbackDirect() {
     }
     const QByteArray joined = direct.join(',');
     for (const char* name : {"no_proxy", "NO_PROXY"}) qputenv(name, joined);
+}
+
+QString withoutProxyCredentials(const QString& text) {
+    QString masked = text;
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        const QString value = QString::fromLocal8Bit(qgetenv(name));
+        const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
+        if (at <= 0) continue;
+        const qsizetype schemeEnd = value.indexOf(QLatin1String("://"));
+        const qsizetype from = schemeEnd >= 0 && schemeEnd < at ? schemeEnd + 3 : 0;
+        const QString userInfo = value.mid(from, at - from);
+        if (userInfo.isEmpty()) continue;
+        for (const QString& form : {userInfo, QUrl::fromPercentEncoding(userInfo.toUtf8())}) {
+            masked.replace(form + QLatin1Char('@'), QStringLiteral("***@"));
+        }
+    }
+    return masked;
 }
 
 }  // namespace zv

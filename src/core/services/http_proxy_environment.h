@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace zv {
 
 // The addresses a proxy of the environment never carries in a demo or test run: all of loopback
@@ -12,5 +14,10 @@ inline constexpr const char* kLoopbackNoProxy = "127.0.0.0/8,::1,localhost";
 // machine sets. For programs that talk to their own peers on loopback (the tour); call it at start,
 // before other threads read the environment.
 void sendLoopbackDirect();
+
+// `text` with the user information of every proxy variable of the environment (http_proxy,
+// https_proxy, all_proxy, either case) taken out, as written and as decoded: curl quotes a variable
+// it cannot use whole, and one without a scheme leaves no "://" for the log's mask to find.
+QString withoutProxyCredentials(const QString& text);
 
 }  // namespace zv

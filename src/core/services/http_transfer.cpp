@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "core/services/http_content_decoding.h"
+#include "core/services/http_proxy_environment.h"
 #include "core/utils/app_logger.h"
 
 // The oldest libcurl whose options the client uses (CURLOPT_QUICK_EXIT came last); CMake asks for
@@ -778,7 +779,7 @@ void HttpTransfer::curlDone(int code) {
     const QString why = e.errorText[0] ? QString::fromUtf8(e.errorText).trimmed()
                                        : QString::fromUtf8(curl_easy_strerror(result));
     // curl names a proxy by its address, which may hold its password.
-    finish(End::connectionFailed, AppLogger::maskUrlUserInfo(why));
+    finish(End::connectionFailed, AppLogger::maskUrlUserInfo(withoutProxyCredentials(why)));
 }
 
 void HttpTransfer::finish(End end, const QString& error) {
