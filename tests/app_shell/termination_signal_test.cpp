@@ -99,5 +99,40 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     EXPECT_TRUE(text.contains(QStringLiteral("App cleanup completed successfully"))) << text.toStdString();
 }
 
+// The real program ended by two termination signals as early as its start-up logs: the second ends
+// it at once, before any flush, and the start-up's lines are in app.log all the same.
+TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZV_BRALIX_DISCOVERY_TARGETS"), QString());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZV_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
+    // Its developer log says the start-up's version line was logged.
+    QByteArray developerLog;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            developerLog += program.readAllStandardError();
+            return developerLog.contains("Application version: ");
+        },
+        30000))
+        << developerLog.toStdString();
+    const auto pid = static_cast<pid_t>(program.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
+
+    QFile log(home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "app.log was never made";
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Logging configuration:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("| Application version: "))) << text.toStdString();
+}
+
 }  // namespace
 }  // namespace zv
