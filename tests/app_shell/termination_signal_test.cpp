@@ -100,7 +100,7 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
 }
 
 // The real program ended by two termination signals as early as its start-up logs: the second ends
-// it at once, before any flush, and the start-up's lines are in app.log all the same.
+// it at once, before any flush or clean-up, and the start-up's lines are in app.log all the same.
 TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -122,10 +122,12 @@ TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
         },
         30000))
         << developerLog.toStdString();
+    // Two kinds, so that neither merges into the other while both wait to be delivered.
     const auto pid = static_cast<pid_t>(program.processId());
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
     ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the second signal ends the program at once";
 
     QFile log(home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "app.log was never made";
