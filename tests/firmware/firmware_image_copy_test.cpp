@@ -1,6 +1,7 @@
-// The private copy a picked image is flashed from: what changes on disk while it is made fails the
-// update before the flash, and a copy on media that stop answering ends with its cancel (or its stall
-// limit) without anything waiting for the thread that reads it.
+// The image an update flashes: the private copy a picked image is flashed from (what changes on disk
+// while it is made fails the update before the flash, and a copy on media that stop answering ends
+// with its cancel, or its stall limit, without anything waiting for the thread that reads it), and a
+// downloaded image whose cancel comes as it became ready.
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
@@ -262,6 +263,92 @@ TEST_F(FirmwareImageCopy, AHangingCopyEndsAtItsCancelOrStallLimitWithoutWaitingF
         // Let go, the thread finds nobody waiting and stops before another piece.
         media->release();
     }
+}
+
+// The repository, with something done the moment a download ended.
+class HookedDownloads final : public FirmwareRepository {
+public:
+    explicit HookedDownloads(FirmwareRepository& inner) : inner_(inner) {}
+    std::function<void()> afterDownload;
+
+    QCoro::Task<void> downloadArtifact(FirmwareDownloadRequest request) override {
+        auto download = inner_.downloadArtifact(std::move(request));
+        co_await std::move(download);
+        if (afterDownload) afterDownload();
+    }
+    QCoro::Task<FirmwareProduct> getProduct(QString p) override { return inner_.getProduct(p); }
+    QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel c, FirmwareKind k, QString p,
+                                                    FirmwareMcuType m) override {
+        return inner_.getVersionList(c, k, p, m);
+    }
+    QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel c, FirmwareKind k,
+                                                                 FirmwareMcuType m, QString p) override {
+        return inner_.getLatestVersion(c, k, m, p);
+    }
+    QCoro::Task<FirmwareVersionDetail> getVersionDetail(FirmwareChannel c, FirmwareKind k, FirmwareMcuType m,
+                                                        QString p, QString v) override {
+        return inner_.getVersionDetail(c, k, m, p, v);
+    }
+    QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext c, FirmwareKind k) override {
+        return inner_.readCurrentFirmwareVersion(c, k);
+    }
+    QCoro::Task<FirmwareMcuType> readDeviceMcuType(FirmwareLocalCameraContext c) override {
+        return inner_.readDeviceMcuType(c);
+    }
+    QCoro::Task<void> stopCameraStreaming(FirmwareLocalCameraContext c) override {
+        return inner_.stopCameraStreaming(c);
+    }
+    QCoro::Task<void> prepareSensorStreamingForUpdate(FirmwareLocalCameraContext c, int f) override {
+        return inner_.prepareSensorStreamingForUpdate(c, f);
+    }
+    QCoro::Task<EventStream<int>> updateSensorFirmware(FirmwareLocalCameraContext c, QString f,
+                                                       bool s) override {
+        return inner_.updateSensorFirmware(c, f, s);
+    }
+    QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext c, QString f,
+                                                    bool s) override {
+        return inner_.updateUvcFirmware(c, f, s);
+    }
+    QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext c, ZnOspProfileFlag f) override {
+        return inner_.setOspProfileFlag(c, f);
+    }
+    QCoro::Task<QString> resetUvcAndClose(FirmwareLocalCameraContext c) override {
+        return inner_.resetUvcAndClose(c);
+    }
+
+private:
+    FirmwareRepository& inner_;
+};
+
+// The user's Cancel lands as the download ends, before the update goes on: the update fails there,
+// and its camera is never touched (it used to be flashed by an update its dialog no longer followed).
+TEST_F(FirmwareImageCopy, ACancelThatComesAsTheDownloadEndsNeverReachesTheCamera) {
+    const FirmwareUpdatePauses pauses{0, 0, 0, 1, 0};
+    HookedDownloads downloads(*repository);
+    const auto versions =
+        test::await(downloads.getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
+                                             QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
+    ASSERT_FALSE(versions.versions.isEmpty());
+    const FirmwareVersionDetail detail = test::await(
+        downloads.getVersionDetail(FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::none,
+                                   QStringLiteral("AP1302-AR0830-C"), versions.versions.first().version));
+    ASSERT_FALSE(detail.artifacts.isEmpty());
+    const FirmwareUpdateFileResolver files(
+        downloads, [p = paths](const QString& n) { return p->getFirmwareFilePath(n); });
+    const UpdateSensorFirmwareUseCase sensor(downloads, files, pauses);
+    FirmwareUpdateRequest request;
+    request.camera = camera;
+    request.kind = FirmwareKind::sensor;
+    request.artifact = detail.artifacts.first();
+    FirmwareUpdateStream stream = sensor(request);
+    downloads.afterDownload = [token = stream.downloadCancel()] { token->cancel(); };
+    QStringList events;
+    std::optional<QString> error;
+    test::await(collect(std::move(stream), &events, &error));
+    EXPECT_EQ(error, QStringLiteral(
+                         "Bad state: Firmware update cancelled before anything was written to the camera."));
+    EXPECT_EQ(gateway->log, QStringList{}) << "the camera was never touched";
+    EXPECT_EQ(privateFolders(), QStringList{});
 }
 
 }  // namespace

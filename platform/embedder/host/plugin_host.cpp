@@ -712,7 +712,14 @@ void PluginHost::shutdown() {
 bool PluginHost::isShutDown() const { return d_->shutDown; }
 
 bool PluginHost::awaitPendingReplies(int limitMs) {
-    if (!hasPendingReplies()) return true;
+    // The callers of the answers that came resume through posted events: they run, and a call one of
+    // them makes next is waited for too.
+    const auto settled = [this] {
+        if (hasPendingReplies()) return false;
+        for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
+        return !hasPendingReplies();
+    };
+    if (settled()) return true;
     QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
@@ -721,7 +728,7 @@ bool PluginHost::awaitPendingReplies(int limitMs) {
     QTimer look;
     look.setInterval(5);
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (!hasPendingReplies() || clock.elapsed() >= limitMs) loop.quit();
+        if (settled() || clock.elapsed() >= limitMs) loop.quit();
     });
     look.start();
     loop.exec();
@@ -758,7 +765,7 @@ QCoro::Task<QByteArray> replyTo(std::shared_ptr<PendingReply> pending, QString c
 }
 }  // namespace
 
-QCoro::Task<QByteArray> PluginHost::send(const QString& channel, QByteArray message) {
+QCoro::Task<QByteArray> PluginHost::send(const QString& channel, const QByteArray& message) {
     auto pending = std::make_shared<PendingReply>();
     d_->track(pending);
     d_->deliverToPlugin(channel.toStdString(), message, pending);

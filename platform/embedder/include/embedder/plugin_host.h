@@ -125,9 +125,10 @@ public:
     bool isShutDown() const;
 
     // For the end of the run, once the event loop has ended: turns the event loop until no call waits
-    // for a plug-in's answer any more, or limitMs passed, so that answers on their way (a recording's
-    // file being finished, a stream stopped by the plug-in's worker) and the calls their callers make
-    // next arrive. Answers whether none waits any more.
+    // for a plug-in's answer any more and the callers of the answers have resumed, or limitMs passed,
+    // so that answers on their way (a recording's file being finished, a stream stopped by the
+    // plug-in's worker) and the calls their callers make next arrive. Answers whether none waits any
+    // more.
     bool awaitPendingReplies(int limitMs);
     // Then every call still waiting ends now with PluginCallEndedAtExitException, so that no waiting
     // coroutine outlives the run. The plug-ins are left as they are, and a call made afterwards still
@@ -142,7 +143,7 @@ public:
     QCoro::Task<EncodableValue> invokeMethod(QString channel, QString method,
                                              EncodableValue arguments = EncodableValue());
     // Raw form: sends encoded bytes, answers the encoded reply (empty = not implemented).
-    QCoro::Task<QByteArray> send(const QString& channel, QByteArray message);
+    QCoro::Task<QByteArray> send(const QString& channel, const QByteArray& message);
 
     // Handles calls plug-ins make on this channel; an empty handler removes it.
     void setMethodCallHandler(const QString& channel, MethodCallHandler handler);

@@ -84,7 +84,7 @@ bool wasCut(const Out& out, const std::shared_ptr<const CancelToken>& cancel) {
 }
 
 // Reports the download as it goes: once at its start, then at every new percent.
-FirmwareDownloadProgress downloadReporter(Out out, Stage stage) {
+FirmwareDownloadProgress downloadReporter(Out out, const Stage& stage) {
     out.add(FirmwareUpdateDownloadingEvent{0, -1});
     stage->at(QStringLiteral("downloading the image"));
     auto lastPercent = std::make_shared<int>(-1);
