@@ -341,6 +341,11 @@ protected:
         EXPECT_TRUE(log.contains(QStringLiteral("Interrupting the multi-firmware batch for the exit")))
             << "the batch was under way";
         EXPECT_EQ(log.contains(kAskedBeforeClose), asked);
+        // The camera's update says where it was cut; the batch's task is no failure.
+        EXPECT_TRUE(log.contains(QStringLiteral("UVC firmware update cut while "))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Multi-firmware task cut by the program's close")))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Multi-firmware task failed"))) << log.toStdString();
         QDir(home_.path()).removeRecursively();
         QDir().mkpath(home_.path());
     }

@@ -420,7 +420,10 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> copyToPrivateFolder(
         } catch (const std::exception& e) {
             outcome.failure = QString::fromLocal8Bit(e.what());
         }
+        // Nobody waits any more (the update went on without it): nothing to post, not even to an
+        // application that may be ending.
         std::lock_guard lock(run->mutex);
+        if (run->waiter.expired()) return;
         wakeLater(run->waiter, [outcome](ImageCopyWaiter& w) { w.outcome = outcome; });
     }).detach();
 
