@@ -96,18 +96,14 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     // The window controller ends the run itself, after the clean-up.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppLogger::instance().initialize();
-    // The start-up's lines reach app.log as they are logged, however early the program is ended.
-    AppLogger::instance().writeAtOnceUntilTheEventLoopRuns();
-
     // One container for the whole run; it is never disposed.
     auto* container = new ProviderContainer();
 
     // A stop from the service manager or Ctrl+C closes the program as the close button does, also one
-    // that comes while the program starts (it is read once the event loop runs); one that comes while
-    // the close button's clean-up runs ends the event loop at once. A second signal ends the program
-    // in the listener itself, even when the event loop no longer answers: what was logged until the
-    // first one is in app.log by then.
+    // that comes while the program starts, once anything is logged (it is read once the event loop
+    // runs); one that comes while the close button's clean-up runs ends the event loop at once. A
+    // second signal ends the program in the listener itself, even when the event loop no longer
+    // answers: what was logged until the first one is in app.log by then.
     TerminationSignalListener terminationSignals([container](int signalNumber) {
         auto& notifier = container->read(windowStateNotifierProvider);
         const QString name = TerminationSignalListener::signalName(signalNumber);
@@ -122,6 +118,10 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
         AppLogger::instance().flushNow();
         runReportingFailures(notifier.close(), QStringLiteral("Main"));
     });
+
+    AppLogger::instance().initialize();
+    // The start-up's lines reach app.log as they are logged, however early the program is ended.
+    AppLogger::instance().writeAtOnceUntilTheEventLoopRuns();
 
     composeWorkspace(*container);
     if (hooks.composed) hooks.composed(*container);

@@ -84,7 +84,8 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
 
     const QString logPath = home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log"));
-    // Started once its first flush wrote the log (the logger is up, the window is being built).
+    // Started once the log holds its first line (the signal listener and the logger are up; the window
+    // may not be built yet): the close path runs as soon as the event loop does.
     ASSERT_TRUE(test::waitUntil([&] { return QFile(logPath).size() > 0; }, 30000));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
