@@ -54,23 +54,32 @@ void sendPostedEventsAFewTimes() {
     for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
 }
 
+// How long the end of the run lets the plug-ins' answers on their way arrive.
+constexpr int kAnswersOnTheirWayMs = 2000;
+
 // What still waits when the loop ended, so that no coroutine is left suspended (and leaked) at exit:
 // - dialogs still open (a termination signal while the start-up camera dialog shows): their routes
 //   close while the window and everything their waiting code reaches still exist;
-// - calls the plug-ins have not answered (a device scan in flight at the close). The window's
-//   content goes first, as it would with the window: its views end what they started themselves (a
-//   picture still opening on a silent camera is stopped, not failed), and their plug-ins' answers
-//   arrive. Only what is still waiting then is ended; the plug-ins themselves are left as they are.
+// - calls the plug-ins have not answered. The window's content goes first, as it would with the
+//   window: its views end what they started themselves (a picture still opening on a silent camera
+//   is stopped, not failed, and its stop is sent). Then the event loop turns again, for at most
+//   kAnswersOnTheirWayMs, until no call waits any more: the stops sent at the close (a view's stream,
+//   a recording whose file is being finished) get their answers, and what their callers send next
+//   reaches its plug-in too. What still waits after that (a device scan in flight, a plug-in that no
+//   longer answers) is ended as a call the program's end left unanswered, which the callers of a stop
+//   log as such, not as a failure. The plug-ins themselves are left as they are.
 void endWhatStillWaits(AppMainWindow& window, ProviderContainer& container) {
     if (RootNavigator::closeAllRoutes(&window) > 0) sendPostedEventsAFewTimes();
     delete window.content();
     if (!container.exists(pluginHostProvider)) return;
     PluginHost& host = container.read(pluginHostProvider);
+    if (host.awaitPendingReplies(kAnswersOnTheirWayMs)) return;
     // A resumed caller may call a plug-in again (a start that failed sends its stop): that call
     // reaches its plug-in, and is ended in the next round if it is not answered by then.
     for (int round = 0; round < 4 && host.hasPendingReplies(); ++round) {
-        sendPostedEventsAFewTimes();
-        host.endPendingReplies();
+        const int ended = host.endPendingReplies();
+        devLogInfo(QStringLiteral("Plug-in calls the program's end left unanswered: %1").arg(ended),
+                   QStringLiteral("Main"));
         sendPostedEventsAFewTimes();
     }
 }
@@ -87,10 +96,33 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     // The window controller ends the run itself, after the clean-up.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppLogger::instance().initialize();
-
     // One container for the whole run; it is never disposed.
     auto* container = new ProviderContainer();
+
+    // A stop from the service manager or Ctrl+C closes the program as the close button does, also one
+    // that comes while the program starts, once anything is logged (it is read once the event loop
+    // runs); one that comes while the close button's clean-up runs ends the event loop at once. A
+    // second signal ends the program in the listener itself, even when the event loop no longer
+    // answers: what was logged until the first one is in app.log by then.
+    TerminationSignalListener terminationSignals([container](int signalNumber) {
+        auto& notifier = container->read(windowStateNotifierProvider);
+        const QString name = TerminationSignalListener::signalName(signalNumber);
+        if (notifier.state().isClosing) {
+            devLogWarning(name + QStringLiteral(" received while closing; ending now"),
+                          QStringLiteral("Main"));
+            AppLogger::instance().flushNow();
+            QCoreApplication::exit(0);
+            return;
+        }
+        devLogInfo(name + QStringLiteral(" received; closing"), QStringLiteral("Main"));
+        AppLogger::instance().flushNow();
+        runReportingFailures(notifier.close(), QStringLiteral("Main"));
+    });
+
+    AppLogger::instance().initialize();
+    // The start-up's lines reach app.log as they are logged, however early the program is ended.
+    AppLogger::instance().writeAtOnceUntilTheEventLoopRuns();
+
     composeWorkspace(*container);
     if (hooks.composed) hooks.composed(*container);
     logStartupVersions(*container, app);
@@ -106,22 +138,6 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
         });
     }
     auto startup = startApplication(*container, window);
-
-    // A stop from the service manager or Ctrl+C closes the program as the close button does; one that
-    // comes while the close button's clean-up runs ends the event loop at once. A second signal ends
-    // the program in the listener itself, even when the event loop no longer answers.
-    TerminationSignalListener terminationSignals([container](int signalNumber) {
-        auto& notifier = container->read(windowStateNotifierProvider);
-        const QString name = TerminationSignalListener::signalName(signalNumber);
-        if (notifier.state().isClosing) {
-            devLogWarning(name + QStringLiteral(" received while closing; ending now"),
-                          QStringLiteral("Main"));
-            QCoreApplication::exit(0);
-            return;
-        }
-        devLogInfo(name + QStringLiteral(" received; closing"), QStringLiteral("Main"));
-        runReportingFailures(notifier.close(), QStringLiteral("Main"));
-    });
 
     // Debug aid for the demos: ZV_SCREENSHOT=<png> saves a picture of the window after
     // ZV_SCREENSHOT_DELAY_MS.

@@ -84,7 +84,8 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
 
     const QString logPath = home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log"));
-    // Started once its first flush wrote the log (the logger is up, the window is being built).
+    // Started once the log holds its first line (the signal listener and the logger are up; the window
+    // may not be built yet): the close path runs as soon as the event loop does.
     ASSERT_TRUE(test::waitUntil([&] { return QFile(logPath).size() > 0; }, 30000));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
@@ -97,6 +98,43 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     EXPECT_TRUE(text.contains(QStringLiteral("SIGTERM received; closing"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Starting app cleanup process"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("App cleanup completed successfully"))) << text.toStdString();
+}
+
+// The real program ended by two termination signals as early as its start-up logs: the second ends
+// it at once, before any flush or clean-up, and the start-up's lines are in app.log all the same.
+TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZV_BRALIX_DISCOVERY_TARGETS"), QString());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZV_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
+    // Its developer log says the start-up's version line was logged.
+    QByteArray developerLog;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            developerLog += program.readAllStandardError();
+            return developerLog.contains("Application version: ");
+        },
+        30000))
+        << developerLog.toStdString();
+    // Two kinds, so that neither merges into the other while both wait to be delivered.
+    const auto pid = static_cast<pid_t>(program.processId());
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
+    EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the second signal ends the program at once";
+
+    QFile log(home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "app.log was never made";
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Logging configuration:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("| Application version: "))) << text.toStdString();
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ QCoro::Task<> noteHowItEnds(QCoro::Task<EncodableValue> call, std::optional<QStr
     try {
         co_await std::move(call);
         outcome = QStringLiteral("success");
+    } catch (const PluginCallEndedAtExitException& e) {
+        outcome = QStringLiteral("ended at exit: ") + e.toText();
     } catch (const MissingPluginException&) {
         outcome = QStringLiteral("missing");
     }
@@ -307,24 +309,36 @@ TEST_F(PluginHostTest, ShutdownDestroysPluginsAndStopsDelivery) {
 }
 
 // The end of the run: the loop no longer runs, so a call the plug-in never answers would leave its
-// caller suspended for ever. Ending the calls resumes their callers through posted events alone; the
-// plug-ins stay loaded and untouched, and a call made afterwards still reaches its plug-in.
-TEST_F(PluginHostTest, CallsLeftWaitingEndAsMissingWithoutTouchingThePlugins) {
+// caller suspended for ever. Answers on their way arrive first (the loop turns for them, within its
+// limit); the calls still waiting then end as left unanswered by the program's end, their callers
+// resumed through posted events alone; the plug-ins stay loaded and untouched, and a call made
+// afterwards still reaches its plug-in.
+TEST_F(PluginHostTest, AnswersOnTheirWayArriveAndCallsStillWaitingEndAsLeftAtExit) {
     const int destroyed = counter("zvtest_echo_destroyed");
+    // An answer the plug-in's thread sends a moment later: no posted event carries it yet. The wait
+    // ends with it, long before its limit.
+    std::optional<QString> onItsWay;
+    auto later = noteHowItEnds(
+        host.invokeMethod(QStringLiteral("echo"), QStringLiteral("answerAfter"), EncodableValue(300)),
+        onItsWay);
+    EXPECT_TRUE(host.awaitPendingReplies(test::scaledMs(20000)));
+    EXPECT_EQ(onItsWay, QStringLiteral("success"));
+
     std::optional<QString> held;
     auto waiting = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("hold")), held);
     std::optional<QString> answered;
     auto done = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo")), answered);
-    ASSERT_TRUE(test::waitUntil([&] { return answered.has_value(); }));
-    ASSERT_FALSE(held.has_value());
+    EXPECT_FALSE(host.awaitPendingReplies(50)) << "the held call never gets its answer";
+    EXPECT_EQ(answered, QStringLiteral("success"));
+    EXPECT_FALSE(held.has_value());
     EXPECT_TRUE(host.hasPendingReplies());
-
     EXPECT_EQ(host.endPendingReplies(), 1);
     EXPECT_FALSE(host.hasPendingReplies());
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(held, QStringLiteral("missing"));
+    EXPECT_EQ(held, QStringLiteral("ended at exit: The program ended before channel echo answered hold"));
     EXPECT_EQ(answered, QStringLiteral("success"));
     EXPECT_EQ(host.endPendingReplies(), 0);
+    EXPECT_TRUE(host.awaitPendingReplies(0));
 
     EXPECT_EQ(call("echo", EncodableValue(1)), EncodableValue(1));
     EXPECT_FALSE(host.isShutDown());

@@ -123,6 +123,17 @@ TEST_F(TourRunTest, AMissingWidgetFailsNamingTheStepAndTheWidget) {
         << result.errors.toStdString();
 }
 
+// A logged: step waits for a line of the program's own: the tour's line naming the step holds its text
+// too and does not count, so a line that never comes fails the step after its limit.
+TEST_F(TourRunTest, ALoggedStepWaitsForTheProgramsLineNotTheToursOwn) {
+    const auto result =
+        run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;logged:no program logs this;quit")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral(
+        "step 2 \"logged:no program logs this\": app.log has no line holding \"no program logs this\"")))
+        << result.errors.toStdString();
+}
+
 // A widget that never becomes clickable ends the step after the find limit, naming the step and
 // why; the run does not hang on it.
 TEST_F(TourRunTest, AClickOnAWidgetThatStaysDisabledFailsAfterItsLimit) {
@@ -263,6 +274,16 @@ TEST_F(TourRunTest, AFailureUnderAnOpenDialogStillEndsThroughTheClosePath) {
     EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
 }
 
+// A flash the program's end cut: said once, in app.log and on standard error, with the camera and the
+// progress it reached; nothing after the cut is logged as an error.
+void expectFlashCutLogged(const QString& log, const QString& standardError) {
+    static const QRegularExpression cut(
+        QStringLiteral("UVC firmware update cut while flashing at \\d+%: HZC-AR0234-C \\(/dev/video0\\)"));
+    EXPECT_EQ(log.count(cut), 1) << log.toStdString();
+    EXPECT_EQ(standardError.count(cut), 1) << standardError.toStdString();
+    EXPECT_FALSE(log.mid(log.indexOf(cut)).contains(QStringLiteral("| ERROR |"))) << log.toStdString();
+}
+
 // Stopped as a service manager stops it three seconds into a UVC flash: the exit clean-up ends the
 // flash and releases the camera, and the simulated SDK holds no open camera afterwards.
 TEST_F(TourRunTest, ATerminationSignalDuringAFlashReleasesTheCamera) {
@@ -280,6 +301,7 @@ TEST_F(TourRunTest, ATerminationSignalDuringAFlashReleasesTheCamera) {
     const QString log = appLog();
     EXPECT_TRUE(log.contains(QStringLiteral("App cleanup completed successfully")));
     EXPECT_FALSE(log.contains(kAskedBeforeClose)) << "nobody is there to answer a signal";
+    expectFlashCutLogged(log, result.errors);
 }
 
 // The window system's close in the middle of the same flash asks first (the update's dialog covers
@@ -300,6 +322,7 @@ TEST_F(TourRunTest, ACloseDuringAFlashAsksAndCloseAnywayReleasesTheCamera) {
     const QString log = appLog();
     EXPECT_TRUE(log.contains(kAskedBeforeClose)) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("the user chose to close anyway")));
+    expectFlashCutLogged(log, result.errors);
 }
 
 // The batch update in the Labs tab ended by the title bar's close or by SIGTERM: the exit clean-up
@@ -321,6 +344,11 @@ protected:
         EXPECT_TRUE(log.contains(QStringLiteral("Interrupting the multi-firmware batch for the exit")))
             << "the batch was under way";
         EXPECT_EQ(log.contains(kAskedBeforeClose), asked);
+        // The camera's update says where it was cut; the batch's task is no failure.
+        EXPECT_TRUE(log.contains(QStringLiteral("UVC firmware update cut while "))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Multi-firmware task cut by the program's close")))
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Multi-firmware task failed"))) << log.toStdString();
         QDir(home_.path()).removeRecursively();
         QDir().mkpath(home_.path());
     }
@@ -374,6 +402,15 @@ TEST_F(TourRunTest, ACloseOrSigtermWhileAnUpdateDownloadsLeavesNoDownloadFolder)
         const QString log = appLog();
         EXPECT_TRUE(log.contains(QStringLiteral("Resolving UVC firmware file")))
             << "the update was under way";
+        // Said once as cut, with the camera and how far the download got, and not as a failure.
+        static const QRegularExpression cut(QStringLiteral(
+            "UVC firmware update cut while downloading the image at \\d+%: HZC-AR0234-C \\(/dev/video0\\)"));
+        EXPECT_EQ(log.count(cut), 1) << log.toStdString();
+        EXPECT_EQ(result.errors.count(cut), 1) << result.errors.toStdString();
+        const qsizetype end =
+            log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: (quit|signal:TERM)")));
+        ASSERT_GT(end, 0) << log.toStdString();
+        EXPECT_FALSE(log.mid(end).contains(QStringLiteral("| ERROR |"))) << log.mid(end).toStdString();
         QDir(home_.path()).removeRecursively();
         QDir().mkpath(home_.path());
     }
@@ -451,13 +488,18 @@ TEST_F(TourRunTest, NetworkCamerasHeldInTheTwoByTwoLayoutNeverRestartTheirPictur
     EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
 
     const QString log = appLog();
+    const qsizetype layout = log.indexOf(
+        QRegularExpression(QStringLiteral("Tour step \\d+: click:simulationLayoutButton_simulation4")));
     const qsizetype held =
         log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: shot:simulation-2x2-hold-start")));
     const qsizetype quit = log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: quit")));
-    ASSERT_GT(held, 0) << log.toStdString();
+    ASSERT_GT(layout, 0) << log.toStdString();
+    ASSERT_GT(held, layout) << log.toStdString();
     ASSERT_GT(quit, held) << log.toStdString();
     for (const char* key : {"simulation-bralix-rtsp-0", "simulation-bralix-rtsp-1"}) {
-        EXPECT_TRUE(log.left(held).contains(QStringLiteral("Created video texture for ") + key)) << key;
+        EXPECT_TRUE(log.left(layout).contains(QStringLiteral("Created video texture for ") + key)) << key;
+        // The layout change's restart came before the hold: the scene waited for it, not for a time.
+        EXPECT_TRUE(log.mid(layout, held - layout).contains(QStringLiteral("texture for ") + key)) << key;
     }
     const QStringList hold = log.mid(held, quit - held).split(QLatin1Char('\n'));
     const QStringList restarts =
@@ -742,6 +784,81 @@ TEST_F(TourRunTest, ACustomImageSwappedForAPipeIsRefusedBeforeItsUpdateAndFlashe
     EXPECT_EQ(log.count(QStringLiteral("tour-uvc.img: it is a named pipe (FIFO), not a regular file")), 1)
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("UVC firmware update completed")), 1);
+}
+
+// The picked image cut short on disk while the update copies it: the update fails before the flash
+// naming the change, the camera keeps its version (the scene waits for both), and no copy stays.
+TEST_F(TourRunTest, ACustomImageCutShortDuringItsCopyFailsTheUpdateBeforeTheFlash) {
+    const auto result =
+        run({QStringLiteral("--scene"), QStringLiteral("firmware-custom-image-cut-during-copy"),
+             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("tour-uvc.img cut short during its copy")))
+        << result.output.toStdString();
+    EXPECT_TRUE(
+        result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+        << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(
+        log.count(QStringLiteral("it changed on disk while it was copied (50 bytes were checked, 25 are "
+                                 "there now); nothing was written to the camera.")),
+        1)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Starting UVC firmware upgrade stream")));
+}
+
+// A picked image's copy that hangs, as on media that stopped answering, ended by the window's close
+// (with its dialog) or by SIGTERM (with the program): the program ends without waiting for the copy,
+// says where the update was cut, and leaves no private copy.
+TEST_F(TourRunTest, AHangingCopyEndsWithItsDialogAndWithTheProgram) {
+    for (const char* scene :
+         {"firmware-custom-image-close-during-copy", "firmware-custom-image-sigterm-during-copy"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(QStringLiteral("the copy of tour-uvc.img hangs")))
+            << result.output.toStdString();
+        EXPECT_TRUE(
+            result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+            << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_EQ(log.count(QStringLiteral("UVC firmware update cut while copying the image")), 1)
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("| ERROR |"))) << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+}
+
+// A recording ended by the window's close or by SIGTERM: its file is finished and plays, app.log says
+// once how the recording ended, and nothing after the close is logged as an error (its stop is no
+// missing plug-in).
+TEST_F(TourRunTest, ARecordingEndedByTheCloseOrASignalIsFinishedAndSaysHowItEnded) {
+    for (const char* scene : {"recording-close", "recording-sigterm"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        const QFileInfoList files = QDir(QDir(home_.path()).filePath(QStringLiteral("Pictures")))
+                                        .entryInfoList({QStringLiteral("video_*.avi")});
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(zv::tour::checkVideoPlays(files[0].filePath(), 1), QString());
+        const QString log = appLog();
+        const qsizetype end =
+            log.indexOf(QRegularExpression(QStringLiteral("Tour step \\d+: (quit|signal:TERM)")));
+        ASSERT_GT(end, 0) << log.toStdString();
+        const QString afterEnd = log.mid(end);
+        EXPECT_EQ(afterEnd.count(QStringLiteral("Video recording finished as its stream ended: ") +
+                                 files[0].filePath()),
+                  1)
+            << afterEnd.toStdString();
+        EXPECT_FALSE(afterEnd.contains(QStringLiteral("| ERROR |"))) << afterEnd.toStdString();
+        EXPECT_FALSE(afterEnd.contains(QStringLiteral("MissingPluginException"))) << afterEnd.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
 }
 
 // Snapshots into a media folder that is a file, then a link loop, are said in red and leave one line

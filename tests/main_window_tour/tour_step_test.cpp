@@ -85,6 +85,10 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"swap:file=Pictures", StepKind::swap, "file", "Pictures"},
         {"snapshot:delete-file", StepKind::snapshot, "delete-file", nullptr},
         {"firmware:swap-before-flash=tour-uvc.img", StepKind::firmware, "swap-before-flash", "tour-uvc.img"},
+        {"firmware:cut-during-copy=tour-uvc.img", StepKind::firmware, "cut-during-copy", "tour-uvc.img"},
+        {"firmware:hang-copy", StepKind::firmware, "hang-copy", nullptr},
+        {"logged: texture for simulation-bralix-rtsp-0", StepKind::logged, "",
+         "texture for simulation-bralix-rtsp-0"},
         {"swap:oversized=logs/app.log", StepKind::swap, "oversized", "logs/app.log"},
     };
     for (const auto& c : cases) {
@@ -186,6 +190,9 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"firmware:swap=a.img", "expected firmware:swap-before-flash=<path>"},
         {"firmware:swap-before-flash", "expected firmware:swap-before-flash=<path>"},
         {"firmware:swap-before-flash=../a.img", "no '..'"},
+        {"firmware:cut-during-copy", "expected firmware:swap-before-flash=<path>"},
+        {"firmware:hang-copy=a.img", "takes no '=<path>'"},
+        {"logged: ", "expected logged:<text>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -221,39 +224,56 @@ TEST(SimulationInfoTest, PanelShowsTheTextsAndTheBadgeFollowsTheSlotsRate) {
     EXPECT_EQ(section.minimumHeight(), 60);
 }
 
-// The badge's warning icon is taller than its text: shown or not, the badge and the panel keep one
-// height, so a rate that crosses the warning line never moves the picture above the panel.
+// Shown or not, the badge's warning icon leaves the badge and the panel at one height, so a rate that
+// crosses the warning line never moves the picture above the panel: with a font shorter than the icon
+// (the icon then sets the height) and with one taller (the text does), whatever font the machine has.
 TEST(SimulationInfoTest, TheBadgeAndThePanelKeepTheirHeightWhetherTheWarningShowsOrNot) {
-    test::PageContainer fake;
-    ManualClock clock;
-    fake.container.overrideWith(simulationSlotFpsProvider,
-                                std::make_unique<SimulationSlotFpsNotifier>(clock));
-    const auto vm = CameraInfoSectionViewModel::fromSlot(usbCamera().get(), nullptr);
-    CameraInfoSection section(fake.container, 0, vm, PredefinedThemes::oceanBlue(), false);
-    // A wide slot (2 x 2), whose panel is as low as its contents allow.
-    section.resize(CameraInfoSection::kWideWidth + 60, 140);
-    section.show();
-    QApplication::processEvents();
-    auto* box = section.findChild<SimulationFpsBadgeBox*>("simulationFpsBadge_0");
-    ASSERT_NE(box, nullptr);
-    auto& rates = fake.container.read(simulationSlotFpsProvider);
-    rates.setFps(0, 29.9);
-    QApplication::processEvents();
-    ASSERT_FALSE(box->config().showWarning);
-    const int boxHeight = box->sizeHint().height();
-    const int badgeHeight = section.badge()->sizeHint().height();
-    const int panelHeight = section.sizeHint().height();
-
-    for (const double rate : {0.9, 29.9, 14.0, 2.1}) {
-        SCOPED_TRACE(rate);
-        clock.advance(1000);
-        rates.setFps(0, rate);
+    struct Case {
+        const char* name;
+        int pixelSize;
+        bool iconTaller;
+    };
+    for (const Case& c :
+         {Case{"icon taller than the text", 6, true}, Case{"text taller than the icon", 30, false}}) {
+        SCOPED_TRACE(c.name);
+        test::PageContainer fake;
+        ManualClock clock;
+        fake.container.overrideWith(simulationSlotFpsProvider,
+                                    std::make_unique<SimulationSlotFpsNotifier>(clock));
+        const auto vm = CameraInfoSectionViewModel::fromSlot(usbCamera().get(), nullptr);
+        CameraInfoSection section(fake.container, 0, vm, PredefinedThemes::oceanBlue(), false);
+        QFont font = section.badge()->font();
+        font.setPixelSize(c.pixelSize);
+        section.badge()->setFont(font);
+        const int textHeight = QFontMetrics(font).height();
+        ASSERT_EQ(textHeight < SimulationFpsBadgeBox::iconSize(), c.iconTaller) << textHeight;
+        // A wide slot (2 x 2), whose panel is as low as its contents allow.
+        section.resize(CameraInfoSection::kWideWidth + 60, 140);
+        section.show();
         QApplication::processEvents();
-        EXPECT_EQ(box->config().showWarning, rate < 0.75 * 30);
-        EXPECT_EQ(box->sizeHint().height(), boxHeight);
-        EXPECT_EQ(section.badge()->sizeHint().height(), badgeHeight);
-        EXPECT_EQ(section.badge()->height(), badgeHeight);
-        EXPECT_EQ(section.sizeHint().height(), panelHeight);
+        auto* box = section.findChild<SimulationFpsBadgeBox*>("simulationFpsBadge_0");
+        ASSERT_NE(box, nullptr);
+        auto& rates = fake.container.read(simulationSlotFpsProvider);
+        rates.setFps(0, 29.9);
+        QApplication::processEvents();
+        ASSERT_FALSE(box->config().showWarning);
+        const int boxHeight = box->sizeHint().height();
+        const int badgeHeight = section.badge()->sizeHint().height();
+        const int panelHeight = section.sizeHint().height();
+        // Room for the taller of the two, the warning shown or not.
+        EXPECT_GE(boxHeight, std::max(textHeight, SimulationFpsBadgeBox::iconSize()) + 8);
+
+        for (const double rate : {0.9, 29.9, 14.0, 2.1}) {
+            SCOPED_TRACE(rate);
+            clock.advance(1000);
+            rates.setFps(0, rate);
+            QApplication::processEvents();
+            EXPECT_EQ(box->config().showWarning, rate < 0.75 * 30);
+            EXPECT_EQ(box->sizeHint().height(), boxHeight);
+            EXPECT_EQ(section.badge()->sizeHint().height(), badgeHeight);
+            EXPECT_EQ(section.badge()->height(), badgeHeight);
+            EXPECT_EQ(section.sizeHint().height(), panelHeight);
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -402,51 +403,63 @@ TEST(SimulationGridTest, ASlotEventElsewhereKeepsAStreamingBralixSlotsView) {
 
 // Both network cameras in the 2 x 2 layout, their rates crossing the badge's warning line and back
 // as a camera's rate does while a picture restarts: no picture changes its size, so none restarts.
+// With a badge font shorter than the warning icon and with one taller, whatever font the machine has.
 TEST(SimulationGridTest, ARateCrossingTheWarningLineLeavesEveryPictureAsItIs) {
-    test::PageContainer fake;
-    ManualClock clock;
-    fake.container.overrideWith(simulationSlotFpsProvider,
-                                std::make_unique<SimulationSlotFpsNotifier>(clock));
-    const auto first = bralixWithUrl("127.0.0.2", QStringLiteral("rtsp://127.0.0.2:8554/stream"));
-    const auto second = bralixWithUrl("127.0.0.3", QStringLiteral("rtsp://127.0.0.3:8554/stream"));
-    SimulationCameraGrid grid(
-        fake.container, {},
-        stateWith(SimulationLayoutType::simulation4, {streaming(0, first), streaming(1, second)}));
-    // The page's grid in the window of the tour's pictures.
-    grid.resize(1188, 636);
-    grid.show();
-    auto& rates = fake.container.read(simulationSlotFpsProvider);
-    for (const int slot : {0, 1}) rates.setFps(slot, 29.9);
-    for (const int slot : {0, 1}) {
-        ASSERT_TRUE(test::waitUntil([&] { return restingRtspView(*grid.slotWidget(slot)->preview()); }));
-    }
-    const int startsBefore = fake.rtsp.starts();
-    QList<QSize> areas;
-    QList<QSize> pictures;
-    for (const int slot : {0, 1}) {
-        areas << grid.slotWidget(slot)->preview()->size();
-        pictures << grid.slotWidget(slot)->preview()->picture()->size();
-    }
-
-    for (const double rate : {0.9, 29.9, 14.0, 2.1, 30.0}) {
-        SCOPED_TRACE(rate);
-        clock.advance(1000);
-        for (const int slot : {0, 1}) rates.setFps(slot, rate);
-        QApplication::processEvents();
-        for (const int slot : {0, 1}) {
-            SCOPED_TRACE(slot);
-            const auto* box =
-                grid.findChild<SimulationFpsBadgeBox*>(QStringLiteral("simulationFpsBadge_%1").arg(slot));
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->config().showWarning, rate < 0.75 * 30);
-            EXPECT_EQ(grid.slotWidget(slot)->preview()->size(), areas[slot]);
-            EXPECT_EQ(grid.slotWidget(slot)->preview()->picture()->size(), pictures[slot]);
+    for (const int pixelSize : {6, 30}) {
+        SCOPED_TRACE(pixelSize);
+        test::PageContainer fake;
+        ManualClock clock;
+        fake.container.overrideWith(simulationSlotFpsProvider,
+                                    std::make_unique<SimulationSlotFpsNotifier>(clock));
+        const auto first = bralixWithUrl("127.0.0.2", QStringLiteral("rtsp://127.0.0.2:8554/stream"));
+        const auto second = bralixWithUrl("127.0.0.3", QStringLiteral("rtsp://127.0.0.3:8554/stream"));
+        SimulationCameraGrid grid(
+            fake.container, {},
+            stateWith(SimulationLayoutType::simulation4, {streaming(0, first), streaming(1, second)}));
+        const QList<SimulationFpsBadge*> badges = grid.findChildren<SimulationFpsBadge*>();
+        ASSERT_EQ(badges.size(), 2);
+        for (SimulationFpsBadge* badge : badges) {
+            QFont font = badge->font();
+            font.setPixelSize(pixelSize);
+            badge->setFont(font);
+            ASSERT_EQ(QFontMetrics(font).height() < SimulationFpsBadgeBox::iconSize(), pixelSize == 6);
         }
+        // The page's grid in the window of the tour's pictures.
+        grid.resize(1188, 636);
+        grid.show();
+        auto& rates = fake.container.read(simulationSlotFpsProvider);
+        for (const int slot : {0, 1}) rates.setFps(slot, 29.9);
+        for (const int slot : {0, 1}) {
+            ASSERT_TRUE(test::waitUntil([&] { return restingRtspView(*grid.slotWidget(slot)->preview()); }));
+        }
+        const int startsBefore = fake.rtsp.starts();
+        QList<QSize> areas;
+        QList<QSize> pictures;
+        for (const int slot : {0, 1}) {
+            areas << grid.slotWidget(slot)->preview()->size();
+            pictures << grid.slotWidget(slot)->preview()->picture()->size();
+        }
+
+        for (const double rate : {0.9, 29.9, 14.0, 2.1, 30.0}) {
+            SCOPED_TRACE(rate);
+            clock.advance(1000);
+            for (const int slot : {0, 1}) rates.setFps(slot, rate);
+            QApplication::processEvents();
+            for (const int slot : {0, 1}) {
+                SCOPED_TRACE(slot);
+                const auto* box =
+                    grid.findChild<SimulationFpsBadgeBox*>(QStringLiteral("simulationFpsBadge_%1").arg(slot));
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->config().showWarning, rate < 0.75 * 30);
+                EXPECT_EQ(grid.slotWidget(slot)->preview()->size(), areas[slot]);
+                EXPECT_EQ(grid.slotWidget(slot)->preview()->picture()->size(), pictures[slot]);
+            }
+        }
+        // A new size would wait out its pause before a restart: none may be waiting.
+        test::settle();
+        for (const int slot : {0, 1}) EXPECT_TRUE(restingRtspView(*grid.slotWidget(slot)->preview()));
+        EXPECT_EQ(fake.rtsp.starts(), startsBefore);
     }
-    // A new size would wait out its pause before a restart: none may be waiting.
-    test::settle();
-    for (const int slot : {0, 1}) EXPECT_TRUE(restingRtspView(*grid.slotWidget(slot)->preview()));
-    EXPECT_EQ(fake.rtsp.starts(), startsBefore);
 }
 
 TEST(SimulationGridTest, ConnectedSlotShowsItsActionsAndInfoToggle) {

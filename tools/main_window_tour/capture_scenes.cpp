@@ -2,8 +2,29 @@
 
 namespace zv::tour {
 
+namespace {
+
+// A recording of the streaming simulated USB camera, two seconds in when `end` ends the program.
+QString recordingEndedBy(const QString& shot, const QString& end) {
+    return QStringLiteral(
+               "tab:Tools;select:/dev/video0;until:camera-preview-play-stop=Play;"
+               "click:camera-preview-play-stop;usable:recording-button;click:recording-button;"
+               "until:recording-timer=REC 00:00:0;wait:2000;shot:") +
+           shot + QLatin1Char(';') + end;
+}
+
+}  // namespace
+
 QList<Scene> captureScenes() {
     return {
+        {QStringLiteral("recording-close"),
+         QStringLiteral(
+             "a recording of the streaming simulated USB camera ended by the window's close: its file is "
+             "finished and plays, app.log says how the recording ended, and the close logs no error"),
+         recordingEndedBy(QStringLiteral("recording-before-close"), QStringLiteral("quit"))},
+        {QStringLiteral("recording-sigterm"),
+         QStringLiteral("the same recording ended by SIGTERM, as a service manager stops the program"),
+         recordingEndedBy(QStringLiteral("recording-before-sigterm"), QStringLiteral("signal:TERM"))},
         {QStringLiteral("snapshot"),
          QStringLiteral(
              "a snapshot of the streaming simulated USB camera into the media folder; the saved path is "

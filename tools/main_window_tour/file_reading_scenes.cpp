@@ -39,6 +39,48 @@ QList<Scene> fileReadingScenes() {
                            "select:/dev/video0;until:firmwareRowVersion_uvc=2.3.0;"
                            "shot:custom-image-04-new-version")};
 
+    // The picked image cut short while its private copy is made, as `cp` onto it would: the update
+    // fails before anything reaches the camera, naming the change, and the camera keeps its version.
+    Scene customImageCut{
+        QStringLiteral("firmware-custom-image-cut-during-copy"),
+        QStringLiteral(
+            "a custom UVC image picked for the simulated USB camera and cut short on disk while the "
+            "update copies it, as `cp` onto it would: the update fails before the flash, saying that the "
+            "image changed while it was copied and that nothing was written to the camera; the camera "
+            "keeps its version"),
+        QStringLiteral(
+            "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+            "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;") +
+            kCustomUvcUpdate +
+            QStringLiteral("firmware:cut-during-copy=tour-uvc.img;click:firmwareUpdateConfirmButton;"
+                           "until:firmwareUpdateMessage=changed on disk while it was copied;wait:300;"
+                           "shot:custom-image-cut-refused;click:firmwareUpdateCancelButton;"
+                           "gone:firmwareUpdateDialog;click:firmwareListDialogCloseButton;"
+                           "gone:firmwareListDialog;until:firmwareRowVersion_uvc=2.1.4;"
+                           "shot:custom-image-cut-version-kept")};
+
+    // The picked image's copy hangs (media that stopped answering); the window's close, and a
+    // termination signal, end it at once: nothing waits for it and no private copy stays.
+    const QString hangingCopy =
+        QStringLiteral(
+            "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+            "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;") +
+        kCustomUvcUpdate +
+        QStringLiteral(
+            "firmware:hang-copy;click:firmwareUpdateConfirmButton;"
+            "until:firmwareUpdateTitle=Preparing firmware;wait:1000;");
+    Scene closeDuringCopy{
+        QStringLiteral("firmware-custom-image-close-during-copy"),
+        QStringLiteral(
+            "a custom UVC image whose copy for the update hangs, as on media that stopped answering, "
+            "then the window's close: the copy ends with its dialog at once, the program ends without "
+            "waiting for it, and no private copy stays"),
+        hangingCopy + QStringLiteral("shot:custom-image-copy-hangs;quit")};
+    Scene sigtermDuringCopy{
+        QStringLiteral("firmware-custom-image-sigterm-during-copy"),
+        QStringLiteral("the same hanging copy, then SIGTERM, as a service manager stops the program"),
+        hangingCopy + QStringLiteral("signal:TERM")};
+
     // The media folder turned into a file and a link that leads round in a loop before a snapshot, then
     // a folder again; then a raw snapshot whose file is deleted before the window hears of it.
     Scene snapshots{
@@ -107,7 +149,8 @@ QList<Scene> fileReadingScenes() {
             "click:firmwareListDialogCloseButton;until:firmwareRowVersion_uvc=2.1.4;"
             "shot:firmware-folder-02-version-kept")};
     firmwareFolder.beforeStart = QStringLiteral("swap:fifo=.local/share/ZantriViewer/firmware");
-    return {customImage, snapshots, reconditionCache, firmwareFolder};
+    return {customImage, customImageCut,   closeDuringCopy, sigtermDuringCopy,
+            snapshots,   reconditionCache, firmwareFolder};
 }
 
 }  // namespace zv::tour

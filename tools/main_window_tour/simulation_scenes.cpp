@@ -26,8 +26,10 @@ Scene simulationTwoByTwoHoldScene() {
             "click:availableCamerasConfirmButton;until:simulationSlotClearButton_1;wait:300;"
             "click:simulationStreamAllButton;until:simulationSlotTexture_0;until:simulationSlotTexture_1;"
             "until:bralix-rtsp-playing;gone:bralix-rtsp-starting;wait:3000;shot:simulation-2x2-hold-2x4;"
-            // the new size: each picture starts again once, 200 ms after its last size change
-            "click:simulationLayoutButton_simulation4;wait:2000;until:bralix-rtsp-playing;"
+            // the new size: each picture starts again once, 200 ms after its last size change, and
+            // reserves its texture anew; the hold begins once both did and play
+            "click:simulationLayoutButton_simulation4;logged:texture for simulation-bralix-rtsp-0;"
+            "logged:texture for simulation-bralix-rtsp-1;until:bralix-rtsp-playing;"
             "gone:bralix-rtsp-starting;wait:3000;shot:simulation-2x2-hold-start;"
             "wait:20000;shot:simulation-2x2-hold-20s;wait:20000;shot:simulation-2x2-hold-40s;"
             "wait:20000;shot:simulation-2x2-hold-60s;"

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -257,6 +259,7 @@ void Player::play() {
         // In the program's own log too, beside what the step makes the program do.
         devLogInfo(QStringLiteral("Tour step %1: %2").arg(i + 1).arg(step.text),
                    QStringLiteral("MainWindowTour"));
+        if (step.kind != StepKind::logged) logMark_ = logEnd();
         const QString why = run(step);
         // A step cut short by the program's closing did not fail: the run just ends here.
         if (stoppedBySignal_ || closedAfterClick_) break;
@@ -362,6 +365,8 @@ QString Player::run(const Step& step) {
             return swapInHome(step, QDir::homePath());
         case StepKind::firmware:
             return runFirmware(step);
+        case StepKind::logged:
+            return runLogged(step);
     }
     return QStringLiteral("unknown step");
 }
@@ -374,6 +379,33 @@ QString Player::runPeers(const Step& step) {
     }
     if (!options_.stopBralixPeer) return QStringLiteral("the tour has no simulated Bralix cameras to stop");
     return options_.stopBralixPeer();
+}
+
+qint64 Player::logEnd() {
+    auto& logger = AppLogger::instance();
+    logger.flushNow();
+    const auto path = logger.currentLogFilePath();
+    return path ? QFileInfo(*path).size() : 0;
+}
+
+QString Player::runLogged(const Step& step) {
+    const auto path = AppLogger::instance().currentLogFilePath();
+    if (!path) return QStringLiteral("the application log has no file");
+    const QByteArray text = step.value.toUtf8();
+    auto found = [&] {
+        QFile log(*path);
+        if (logEnd() < logMark_ || !log.open(QIODevice::ReadOnly)) return false;
+        log.seek(logMark_);
+        // The program's lines, not the tour's own (which name the text in their steps).
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.contains(text) && !line.contains(" | MainWindowTour ")) return true;
+        }
+        return false;
+    };
+    if (waitFor(found, options_.untilTimeoutMs)) return {};
+    return QStringLiteral("app.log has no line holding \"%1\" within %2 ms")
+        .arg(step.value)
+        .arg(options_.untilTimeoutMs);
 }
 
 QString Player::runSignal(const Step& step) {

@@ -131,6 +131,10 @@ private:
     // Runs the version check again through its refresh counter (tour_version_check_step.cpp).
     QString runRefreshVersionCheck();
     QString runPeers(const Step& step);
+    // Waits until app.log holds the step's text after the mark the last other step left.
+    QString runLogged(const Step& step);
+    // Where app.log ends now, its queue written first.
+    static qint64 logEnd();
 
     QPointer<QWidget> window_;
     ProviderContainer& container_;
@@ -146,6 +150,8 @@ private:
     bool closeStarted_ = false;
     bool stoppedBySignal_ = false;
     int current_ = -1;
+    // Where app.log ended when the last step that is no logged: step began.
+    qint64 logMark_ = 0;
 };
 
 }  // namespace zv::tour

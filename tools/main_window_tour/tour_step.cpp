@@ -317,12 +317,30 @@ QString parseOne(const QString& text, Step& step) {
     if (kind == QStringLiteral("firmware")) {
         // firmware:swap-before-flash=<path>: a named pipe takes the place of that path in the home
         // folder when the next firmware update stops the camera's stream, after its image was checked
-        // and before the camera is given it.
+        // and before the camera is given it. firmware:cut-during-copy=<path>: that path is cut short
+        // once the next copy of a picked image copied its first piece, as `cp` onto it would.
+        // firmware:hang-copy: the next copy of a picked image never gets past its first piece, as on
+        // media that stopped answering.
         step.kind = StepKind::firmware;
         targetAndValue();
-        if (step.target != QStringLiteral("swap-before-flash") || !step.hasValue)
-            return QStringLiteral("expected firmware:swap-before-flash=<path>");
+        if (step.target == QStringLiteral("hang-copy")) {
+            return step.hasValue ? QStringLiteral("firmware:hang-copy takes no '=<path>'") : QString();
+        }
+        if ((step.target != QStringLiteral("swap-before-flash") &&
+             step.target != QStringLiteral("cut-during-copy")) ||
+            !step.hasValue)
+            return QStringLiteral(
+                "expected firmware:swap-before-flash=<path>, firmware:cut-during-copy=<path> or "
+                "firmware:hang-copy");
         return homePathProblem(step.value);
+    }
+    if (kind == QStringLiteral("logged")) {
+        // logged:<text>: waits until the program logs a line holding the text after the last step
+        // that is no logged: step began (a restart a click led to, say).
+        step.kind = StepKind::logged;
+        step.value = arg.trimmed();
+        step.hasValue = true;
+        return step.value.isEmpty() ? QStringLiteral("expected logged:<text>") : QString();
     }
     if (kind == QStringLiteral("recording")) {
         // recording:slow-encoder=<ms> slows the recording plug-in's encoder for the recordings started

@@ -38,7 +38,8 @@ enum class StepKind {
     snapshot,
     gone,
     swap,
-    firmware
+    firmware,
+    logged
 };
 
 // One step of a tour, as parsed from its text form.

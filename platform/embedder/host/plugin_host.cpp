@@ -9,8 +9,11 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "core/async/async.h"
 #include "core/utils/app_logger.h"
@@ -29,6 +32,8 @@ const QString kTag = QStringLiteral("PluginHost");
 // The answer to one message the application sent, filled on the UI thread.
 struct PendingReply {
     bool finished = false;
+    // Ended by the program's end, not answered.
+    bool endedAtExit = false;
     QByteArray data;
     detail::CompletionSignal signal;
 };
@@ -303,6 +308,11 @@ QCoro::Task<> awaitListenReply(std::shared_ptr<PendingReply> pending,
     if (!pending->finished) co_await qCoro(&pending->signal, &detail::CompletionSignal::done);
     auto impl = weakImpl.lock();
     if (!impl || !sub->active) co_return;
+    // The program ended before the plug-in said whether it listens: the stream ends with the program.
+    if (pending->endedAtExit) {
+        impl->endSubscription(sub);
+        co_return;
+    }
     if (pending->data.isEmpty()) {
         impl->failSubscription(
             sub, PlatformException(
@@ -496,6 +506,21 @@ QString MissingPluginException::toText() const {
     return QStringLiteral("MissingPluginException(") + message() + QLatin1Char(')');
 }
 
+QString PluginCallEndedAtExitException::toText() const {
+    return QStringLiteral("The program ended before channel %1 answered %2").arg(channel(), method());
+}
+
+bool isPluginCallEndedAtExit(const std::exception_ptr& failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PluginCallEndedAtExitException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 ChannelPlatformException::ChannelPlatformException(QString code, std::optional<QString> message,
                                                    EncodableValue details)
     : PlatformException(std::move(code), std::move(message),
@@ -686,12 +711,37 @@ void PluginHost::shutdown() {
 
 bool PluginHost::isShutDown() const { return d_->shutDown; }
 
+bool PluginHost::awaitPendingReplies(int limitMs) {
+    // The callers of the answers that came resume through posted events: they run, and a call one of
+    // them makes next is waited for too.
+    const auto settled = [this] {
+        if (hasPendingReplies()) return false;
+        for (int pass = 0; pass < 4; ++pass) QCoreApplication::sendPostedEvents();
+        return !hasPendingReplies();
+    };
+    if (settled()) return true;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    // Looked at between turns of the loop: an answer, and what its caller does next, may each take a
+    // turn of their own.
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (settled() || clock.elapsed() >= limitMs) loop.quit();
+    });
+    look.start();
+    loop.exec();
+    return !hasPendingReplies();
+}
+
 int PluginHost::endPendingReplies() {
     std::vector<std::weak_ptr<PendingReply>> waiting;
     waiting.swap(d_->pendings);
     int ended = 0;
     for (auto& w : waiting) {
         if (auto p = w.lock(); p && !p->finished) {
+            p->endedAtExit = true;
             finishPending(p, {});
             ++ended;
         }
@@ -706,12 +756,20 @@ bool PluginHost::hasPendingReplies() const {
     });
 }
 
-QCoro::Task<QByteArray> PluginHost::send(const QString& channel, QByteArray message) {
+namespace {
+// The answer to a message once it came, or its end at the program's end.
+QCoro::Task<QByteArray> replyTo(std::shared_ptr<PendingReply> pending, QString channel, QString method) {
+    if (!pending->finished) co_await qCoro(&pending->signal, &detail::CompletionSignal::done);
+    if (pending->endedAtExit) throw PluginCallEndedAtExitException(method, channel);
+    co_return pending->data;
+}
+}  // namespace
+
+QCoro::Task<QByteArray> PluginHost::send(const QString& channel, const QByteArray& message) {
     auto pending = std::make_shared<PendingReply>();
     d_->track(pending);
     d_->deliverToPlugin(channel.toStdString(), message, pending);
-    if (!pending->finished) co_await qCoro(&pending->signal, &detail::CompletionSignal::done);
-    co_return pending->data;
+    return replyTo(std::move(pending), channel, QStringLiteral("a message"));
 }
 
 QCoro::Task<EncodableValue> invokeMethodOn(QPointer<PluginHost> host, QString channel, QString method,
@@ -724,7 +782,11 @@ QCoro::Task<EncodableValue> invokeMethodOn(QPointer<PluginHost> host, QString ch
 QCoro::Task<EncodableValue> PluginHost::invokeMethod(QString ch, QString name, EncodableValue arguments) {
     QByteArray bytes =
         toBytes(StandardCodec::encodeMethodCall(MethodCall(name.toStdString(), std::move(arguments))));
-    QByteArray reply = co_await send(ch, std::move(bytes));
+    auto pending = std::make_shared<PendingReply>();
+    d_->track(pending);
+    d_->deliverToPlugin(ch.toStdString(), bytes, pending);
+    auto replying = replyTo(std::move(pending), ch, name);
+    QByteArray reply = co_await std::move(replying);
     if (reply.isEmpty()) throw MissingPluginException(name, ch);
     MethodEnvelope env;
     try {

@@ -305,7 +305,10 @@ void AppLogger::log(const QString& message, const QString& tag, LogLevel level, 
                    std::move(data));
     options_.developerLog(entry);
     // Worker threads share nothing with the queue: their entries reach the developer log only.
-    if (initialized_ && onLoggerThread()) addToQueue(std::move(entry));
+    if (!initialized_ || !onLoggerThread()) return;
+    addToQueue(std::move(entry));
+    // A file that fails is left to the retries and their pauses.
+    if (writeAtOnce_ && !writeFailing_) flushLogQueue();
 }
 
 void AppLogger::addToQueue(LogEntry entry) {
@@ -363,6 +366,15 @@ void AppLogger::startFlushTimer() {
 
 void AppLogger::setDeveloperLog(DeveloperLog sink) {
     options_.developerLog = sink ? std::move(sink) : writeStderr;
+}
+
+void AppLogger::writeAtOnceUntilTheEventLoopRuns() {
+    if (!initialized_ || !onLoggerThread() || !context_) return;
+    writeAtOnce_ = true;
+    flushNow();
+    // The first turn of the event loop ends it: from then on the periodic flush and the flush at a
+    // termination signal or the exit carry the entries.
+    QTimer::singleShot(0, context_.get(), [this] { writeAtOnce_ = false; });
 }
 
 void AppLogger::flushNow() {

@@ -179,6 +179,12 @@ public:
     // only.
     void flushNow();
 
+    // From now until the event loop first runs, every entry reaches the file as it is logged, not at
+    // the next flush: the start-up's lines are in app.log however early the program ends (a second
+    // termination signal ends it at once, with no flush). On the logger's thread, after initialize().
+    void writeAtOnceUntilTheEventLoopRuns();
+    bool isWritingAtOnce() const { return writeAtOnce_; }
+
     // While one is held, the files keep their names: a reader of app.log and its rotations sees each
     // file once. Rotation waits for the next write after the last hold ends. Any thread may end one.
     class RotationHold {
@@ -252,6 +258,7 @@ private:
     std::atomic<bool> initialized_{false};
     std::deque<LogEntry> queue_;
     bool isFlushing_ = false;
+    bool writeAtOnce_ = false;
     qint64 queuedBytes_ = 0;
     int retryCount_ = 0;
     qint64 droppedCount_ = 0;

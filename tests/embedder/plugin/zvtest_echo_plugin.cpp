@@ -1,6 +1,7 @@
 // A small plug-in the host tests load by bare name: channel "echo", event channel "echo/events"
 // and one pixel-buffer texture.
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -93,6 +94,15 @@ private:
         } else if (m == "hold") {
             // Kept unanswered for as long as the plug-in lives.
             held_.push_back(std::move(result));
+        } else if (m == "answerAfter") {
+            // Answered from a thread once the given milliseconds passed, as a plug-in whose worker
+            // finishes a file first.
+            const int ms = std::get<int32_t>(*call.arguments());
+            std::shared_ptr<MethodResult> shared(std::move(result));
+            workers_.emplace_back([shared, ms] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                shared->Success(EncodableValue("answered"));
+            });
         } else if (m == "later") {
             std::shared_ptr<MethodResult> shared(std::move(result));
             workers_.emplace_back([shared] { shared->Success(EncodableValue("from a thread")); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,20 @@ private:
     QString method_;
     QString channel_;
 };
+
+// A call still waiting for its plug-in's answer when the program ended (PluginHost::endPendingReplies).
+// The call reached its plug-in; only its answer is unknown. A MissingPluginException, so that code
+// that takes a missing plug-in in its stride takes this too; code that ends something at the exit (a
+// stream's stop, a recording's end) tells it apart and says what is known.
+// Text form: "The program ended before channel <c> answered <m>".
+class PluginCallEndedAtExitException : public MissingPluginException {
+public:
+    using MissingPluginException::MissingPluginException;
+    QString toText() const override;
+};
+
+// Whether the failure is a plug-in call the program's end left unanswered.
+bool isPluginCallEndedAtExit(const std::exception_ptr& failure);
 
 // A PlatformException that also keeps the error's details as a value (details() has its text form).
 class ChannelPlatformException : public PlatformException {
@@ -109,8 +124,13 @@ public:
     void shutdown();
     bool isShutDown() const;
 
-    // For the end of the run, once the event loop has ended: every call still waiting for a
-    // plug-in's answer ends now, as on a shut-down host (MissingPluginException), so that no waiting
+    // For the end of the run, once the event loop has ended: turns the event loop until no call waits
+    // for a plug-in's answer any more and the callers of the answers have resumed, or limitMs passed,
+    // so that answers on their way (a recording's file being finished, a stream stopped by the
+    // plug-in's worker) and the calls their callers make next arrive. Answers whether none waits any
+    // more.
+    bool awaitPendingReplies(int limitMs);
+    // Then every call still waiting ends now with PluginCallEndedAtExitException, so that no waiting
     // coroutine outlives the run. The plug-ins are left as they are, and a call made afterwards still
     // reaches its plug-in (a stop sent by a caller that resumed). The waiting callers resume through
     // posted events: the caller sends them. Answers how many calls it ended.
@@ -123,7 +143,7 @@ public:
     QCoro::Task<EncodableValue> invokeMethod(QString channel, QString method,
                                              EncodableValue arguments = EncodableValue());
     // Raw form: sends encoded bytes, answers the encoded reply (empty = not implemented).
-    QCoro::Task<QByteArray> send(const QString& channel, QByteArray message);
+    QCoro::Task<QByteArray> send(const QString& channel, const QByteArray& message);
 
     // Handles calls plug-ins make on this channel; an empty handler removes it.
     void setMethodCallHandler(const QString& channel, MethodCallHandler handler);

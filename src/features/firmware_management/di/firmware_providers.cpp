@@ -101,8 +101,9 @@ namespace {
 class RegisteredFirmwareUpdateFileResolver final : public FirmwareUpdateFileResolver {
 public:
     RegisteredFirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath,
-                                         AppCleanupRegistry& registry)
-        : FirmwareUpdateFileResolver(repository, std::move(firmwareFilePath)), registry_(registry) {
+                                         FirmwareImageCopyOptions copyOptions, AppCleanupRegistry& registry)
+        : FirmwareUpdateFileResolver(repository, std::move(firmwareFilePath), std::move(copyOptions)),
+          registry_(registry) {
         FirmwarePrivateFolders* folders = &privateFolders();
         registry_.registerCallback(
             [folders] {
@@ -122,6 +123,10 @@ private:
 
 }  // namespace
 
+const Provider<const FirmwareImageCopyOptions> firmwareImageCopyOptionsProvider{
+    [](ProviderContainer&) { return std::make_unique<const FirmwareImageCopyOptions>(); },
+    "firmwareImageCopyOptionsProvider"};
+
 const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvider{
     [](ProviderContainer& c) {
         const FirmwareDownloadPathResolver* paths = &c.read(firmwareDownloadPathResolverProvider);
@@ -129,7 +134,7 @@ const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvi
         return std::make_unique<const RegisteredFirmwareUpdateFileResolver>(
             c.read(firmwareRepositoryProvider),
             [paths](const QString& name) { return paths->getFirmwareFilePath(name); },
-            c.read(appCleanupRegistryProvider));
+            c.read(firmwareImageCopyOptionsProvider), c.read(appCleanupRegistryProvider));
     },
     "firmwareUpdateFileResolverProvider"};
 

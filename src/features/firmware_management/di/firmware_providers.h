@@ -24,6 +24,7 @@ class GuardedFirmwareMainPreviewAccess;
 class UpdateSensorFirmwareUseCase;
 class UpdateUvcFirmwareUseCase;
 struct FirmwareFlashStepLimit;
+struct FirmwareImageCopyOptions;
 
 // Whether the update dialog only simulates the flash (developer mode); false at first.
 class FirmwareUpdateTestModeNotifier : public StateNotifier<bool> {
@@ -51,6 +52,9 @@ extern const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvid
 extern const Provider<const FirmwareFlashStepLimit> firmwareFlashStepLimitProvider;
 // The main preview session's camera handle, for the single-camera repository.
 extern const Provider<const FirmwareCameraHandleResolver> firmwareCameraHandleResolverProvider;
+// How the single-camera updates copy a picked image: the defaults; a tool replaces it to stand in for
+// what may happen to the picked file during its copy.
+extern const Provider<const FirmwareImageCopyOptions> firmwareImageCopyOptionsProvider;
 // The firmware files of the single-camera updates, over firmwareRepositoryProvider.
 extern const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvider;
 // The single-camera updates over firmwareRepositoryProvider and firmwareUpdateFileResolverProvider.

@@ -42,6 +42,19 @@ QString refusalText(const std::exception_ptr& failure) {
     }
 }
 
+// A stop that did not end as asked: failed, or sent but left unanswered by the program's end (the
+// plug-in's worker still ends the stream; only its answer never came).
+void logStopFailure(const std::exception_ptr& failure) {
+    if (isPluginCallEndedAtExit(failure)) {
+        devLogInfo(
+            QStringLiteral("Bralix RTSP stream stop sent; the program ended before the plug-in answered it"),
+            kBralixRtspTextureTag);
+        return;
+    }
+    devLogInfo(QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(failure),
+               kBralixRtspTextureTag);
+}
+
 // Ends the plug-in's side of a start (refused, or still opening when the view goes), so that every
 // start is matched by one stop.
 QCoro::Task<> stopStart(BralixRtspTextureController* controller, int cameraId) {
@@ -49,9 +62,7 @@ QCoro::Task<> stopStart(BralixRtspTextureController* controller, int cameraId) {
         auto stopping = controller->stopStream(cameraId);
         co_await std::move(stopping);
     } catch (...) {
-        devLogInfo(
-            QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(std::current_exception()),
-            kBralixRtspTextureTag);
+        logStopFailure(std::current_exception());
     }
 }
 
@@ -402,9 +413,7 @@ QCoro::Task<> BralixRtspTextureState::stopAndRelease(BralixRtspTextureController
             auto stopping = controller->stopStream(reservation->cameraId);
             co_await std::move(stopping);
         } catch (...) {
-            devLogInfo(
-                QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(std::current_exception()),
-                kBralixRtspTextureTag);
+            logStopFailure(std::current_exception());
         }
     }
     if (key) controller->releaseTexture(*key);

@@ -1,11 +1,14 @@
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 
+#include <chrono>
+
 #include <QDir>
 #include <QFileInfo>
 
 #include "clipwright/clipwright.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "embedder/plugin_host.h"
 #include "features/capture_tools/data/services/capture_frame_encoder.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
 #include "features/capture_tools/domain/services/capture_file_presence.h"
@@ -208,6 +211,21 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
     }
     const QString& outputPath = recording.session.outputPath;
     // The one line of this recording's end in the log.
+    if (isPluginCallEndedAtExit(thrown)) {
+        // Asked to finish its file, the plug-in had not answered when the program ended: no failure,
+        // but nobody knows whether the file was finished.
+        const QFileInfo file(outputPath);
+        const QString held = file.isFile() ? QStringLiteral("%1 bytes on disk").arg(file.size())
+                                           : QStringLiteral("no file on disk yet");
+        devLogWarning(
+            QStringLiteral("Video recording's end not confirmed: the program ended while the recording "
+                           "plug-in finished %1 (%2)")
+                .arg(outputPath, held),
+            kRecordingSinkTag,
+            LogData{{QStringLiteral("streamKey"), key.id()}, {QStringLiteral("outputPath"), outputPath}});
+        throw recordingCutShort(
+            QStringLiteral("the program ended before the recording plug-in finished the file"), outputPath);
+    }
     if (failure) {
         RecordingIncompleteException cut = recordingCutShort(*failure, outputPath);
         logRecordingEnd(whenFailed, cut.message(), key, outputPath);
@@ -259,6 +277,17 @@ QCoro::Task<> MainPreviewRecordingFrameSink::endByItself(LocalCameraStreamKey ke
             logRecordingEnd(whenFailed, cut.message(), key, outputPath);
             throw cut;
         }
+        // Its stream ended (a stop, the window's close, a termination signal): the one line of how
+        // this recording ended, whoever asks for its end afterwards.
+        const double seconds = std::chrono::duration<double>(
+                                   ending->session->duration.value_or(std::chrono::microseconds::zero()))
+                                   .count();
+        devLogInfo(
+            QStringLiteral("Video recording finished as its stream ended: %1 (%2 s)")
+                .arg(outputPath)
+                .arg(seconds, 0, 'f', 1),
+            kRecordingSinkTag,
+            LogData{{QStringLiteral("streamKey"), key.id()}, {QStringLiteral("outputPath"), outputPath}});
     } catch (...) {
         ending->failure = std::current_exception();
     }

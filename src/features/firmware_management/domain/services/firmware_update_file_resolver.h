@@ -95,21 +95,47 @@ private:
     Kept kept_;
 };
 
+// One piece of a picked image copied into its private folder, as the copying thread sees it.
+struct FirmwareImageCopyPiece {
+    QString pickedPath;
+    QString copyPath;
+    qint64 copied = 0;       // bytes read and written so far
+    qint64 checkedSize = 0;  // the size the check found
+};
+
+// How a picked image is copied for its update.
+struct FirmwareImageCopyOptions {
+    // A copy that moves no byte for this long fails: the media holding the picked file stopped
+    // answering. The copying thread is left to itself; nothing waits for it.
+    int stallLimitMs = 30000;
+    // Called on the copying thread after each piece. A tool stands in through it for what may happen
+    // to the picked file meanwhile (another program cutting it short, media that stop answering);
+    // the application sets none.
+    std::function<void(const FirmwareImageCopyPiece& piece)> watch;
+};
+
 class FirmwareUpdateFileResolver {
 public:
     using FirmwareFilePath = std::function<QString(const QString& fileName)>;
 
     // Borrows the repository: it lives for the run.
-    FirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath)
+    FirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath,
+                               FirmwareImageCopyOptions copyOptions = {})
         : repository_(repository),
           firmwareFilePath_(std::move(firmwareFilePath)),
+          copyOptions_(std::move(copyOptions)),
           folders_(std::make_shared<FirmwarePrivateFolders>()) {}
 
     // Exactly one source; a local file must exist; the extension must fit the kind (".img" for
     // uvc, ".bin" for sensor). An artifact is downloaded (cancel ends it) and verified first. A local
-    // file is opened without waiting, refused unless it is a regular file of at most
-    // kMaxLocalImageBytes, and copied off the UI thread into a private folder: the camera is given
-    // that copy, never the picked path a second time.
+    // file is opened without waiting and refused unless it is a regular file of at most
+    // kMaxLocalImageBytes; then, on a thread of its own, it is read once through the descriptor it
+    // was checked through, hashed (SHA-256) and copied into a private folder as it is read. The copy
+    // is refused when the file changed meanwhile (its size, or its time of change), or when the copy,
+    // read back, differs from what was read in size or digest: the camera is given a copy of what was
+    // checked, never the picked path a second time. Progress reports the bytes copied. cancel ends
+    // the copy at once and removes it; the copying thread stops at its next piece, and nothing waits
+    // for it, the program's end included.
     QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolve(
         std::optional<FirmwareArtifact> artifact, FirmwareKind kind, std::optional<QString> localFile,
         FirmwareDownloadProgress progress = {}, std::shared_ptr<const CancelToken> cancel = nullptr) const;
@@ -126,6 +152,7 @@ public:
 private:
     FirmwareRepository& repository_;
     FirmwareFilePath firmwareFilePath_;
+    FirmwareImageCopyOptions copyOptions_;
     // shared: each private folder unlists itself from it, also after the resolver went.
     std::shared_ptr<FirmwarePrivateFolders> folders_;
 };

@@ -20,10 +20,11 @@ class FirmwareUpdateFileResolver;
 struct LocalCameraFormatEntity;
 
 // The progress of one update, for one consumer. Nothing runs until the first next(); cancel()
-// stops the update's reading of the flash progress (and its download) and ends the stream without
-// further events. cancelDownload() ends only a download under way: the update then fails with the
-// download's "cancelled" error, and nothing of the download is left behind. A flash that has begun
-// is never cut.
+// stops the update's reading of the flash progress (and its download, or its copy of a picked image)
+// and ends the stream without further events. cancelDownload() ends only a download (or copy) under
+// way: the update then fails with its "cancelled" error, and nothing of it is left behind; one that
+// comes as the image became ready fails the update all the same, before the camera is touched. A
+// flash that has begun is never cut.
 class FirmwareUpdateStream {
 public:
     using Producer =
@@ -56,7 +57,7 @@ public:
 private:
     Producer producer_;
     EventStream<FirmwareUpdateEvent> stream_;
-    std::shared_ptr<CancelToken> download_;  // shared with the download it reaches
+    std::shared_ptr<CancelToken> download_;  // shared with the download or copy it reaches
 };
 
 // The position of the smallest MJPG format, else of the smallest format; nothing without formats.

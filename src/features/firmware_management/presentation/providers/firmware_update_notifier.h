@@ -42,7 +42,7 @@ public:
         QStringLiteral("The update was stopped because the application is closing.");
 
     FirmwareUpdateNotifier() : StateNotifier<FirmwareUpdateState>({}) {}
-    // A download still under way ends with the notifier (its dialog is gone).
+    // A download or image copy still under way ends with the notifier (its dialog is gone).
     ~FirmwareUpdateNotifier() override;
 
     // Exactly once; StateError "Firmware update notifier is already configured". The preview

@@ -266,10 +266,16 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
         failure = std::make_exception_ptr(Failure(RunMultiFirmwareUpdateBatchUseCase::kInterruptedMessage));
     }
     if (failure) {
-        devLogError(QStringLiteral("Multi-firmware task failed"), kRunMultiFwTag, errorText(failure),
-                    std::nullopt,
-                    LogData{{QStringLiteral("devicePath"), path},
-                            {QStringLiteral("kind"), firmwareKindWire(task.kind)}});
+        const LogData taskData{{QStringLiteral("devicePath"), path},
+                               {QStringLiteral("kind"), firmwareKindWire(task.kind)}};
+        // Left by the program's close: the update's own line says where it was cut.
+        if (run->interrupted) {
+            devLogWarning(QStringLiteral("Multi-firmware task cut by the program's close"), kRunMultiFwTag,
+                          taskData);
+        } else {
+            devLogError(QStringLiteral("Multi-firmware task failed"), kRunMultiFwTag, errorText(failure),
+                        std::nullopt, taskData);
+        }
         if (!run->isTestMode && !run->interrupted && isMultiFwFlashTimeout(failure)) {
             // A camera silent in the middle of its flash is let go now: its handle (and the SDK's wait
             // for the flash) must not outlast the batch.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -57,17 +58,19 @@ QString SimulationFpsBadgeBox::text() const {
     return QString::number(config_.fps, 'f', 1) + QStringLiteral(" FPS");
 }
 
-int SimulationFpsBadgeBox::fixedHeight() {
+int SimulationFpsBadgeBox::fixedHeight(const QFont& font) {
     // Room for the warning icon whether it shows or not: a badge that grew with its warning would
     // move the panel's edge, resize the slot's picture and so restart a network camera's decoding.
-    return 4 + std::max(QFontMetrics(badgeFont()).height(), kBadgeIconSize) + 4;
+    return 4 + std::max(QFontMetrics(font).height(), kBadgeIconSize) + 4;
 }
 
+int SimulationFpsBadgeBox::iconSize() { return kBadgeIconSize; }
+
 QSize SimulationFpsBadgeBox::sizeHint() const {
-    const QFontMetrics fm(badgeFont());
+    const QFontMetrics fm(font());
     int w = 8 + fm.horizontalAdvance(text()) + 8;
     if (config_.showWarning) w += kBadgeIconSize + 4;
-    return {w, fixedHeight()};
+    return {w, fixedHeight(font())};
 }
 
 void SimulationFpsBadgeBox::paintEvent(QPaintEvent*) {
@@ -82,7 +85,7 @@ void SimulationFpsBadgeBox::paintEvent(QPaintEvent*) {
                             QStringLiteral("warning_rounded"), config_.foregroundColor);
         x += kBadgeIconSize + 4;
     }
-    p.setFont(badgeFont());
+    p.setFont(font());
     p.setPen(config_.foregroundColor);
     p.drawText(QRectF(x, 0, width() - x - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
@@ -90,14 +93,21 @@ void SimulationFpsBadgeBox::paintEvent(QPaintEvent*) {
 SimulationFpsBadge::SimulationFpsBadge(ProviderContainer& container, int slotIndex,
                                        std::optional<int> targetFps, QWidget* parent)
     : QWidget(parent), container_(container), slotIndex_(slotIndex), target_(targetFps) {
+    // The box, also inside its hover text, draws in this font.
+    setFont(badgeFont());
     // One height, also while the box moves into or out of its hover text and neither is shown yet.
-    setFixedHeight(SimulationFpsBadgeBox::fixedHeight());
+    setFixedHeight(SimulationFpsBadgeBox::fixedHeight(font()));
     layout_ = new QHBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     box_ = new SimulationFpsBadgeBox(this);
     box_->setObjectName(QStringLiteral("simulationFpsBadge_%1").arg(slotIndex));
     layout_->addWidget(box_);
     follow();
+}
+
+void SimulationFpsBadge::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) setFixedHeight(SimulationFpsBadgeBox::fixedHeight(font()));
+    QWidget::changeEvent(event);
 }
 
 void SimulationFpsBadge::setTarget(std::optional<int> targetFps) {

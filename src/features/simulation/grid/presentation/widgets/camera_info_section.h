@@ -19,7 +19,8 @@ class ProviderContainer;
 class SimulationElidedText;
 class SimulationInfoColumn;
 
-// The painted box of the frame-rate badge: "<rate> FPS", with a warning icon when warned.
+// The painted box of the frame-rate badge: "<rate> FPS" in the widget's font (its badge's), with a
+// warning icon when warned.
 class SimulationFpsBadgeBox : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +33,11 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    // The same with and without the warning icon.
-    static int fixedHeight();
+    // The height of a box whose text is in that font: the same with and without the warning icon,
+    // whichever of the text and the icon is taller.
+    static int fixedHeight(const QFont& font);
+    // The icon's side.
+    static int iconSize();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +58,10 @@ public:
     SimulationFpsBadgeBox* box() const { return box_; }
     // Null while there is no warning message.
     CustomHoverTooltip* tooltip() const { return tooltip_; }
+
+protected:
+    // A new font (its badge font, or one set on it) gives the badge its height anew.
+    void changeEvent(QEvent* event) override;
 
 private:
     void follow();
