@@ -607,7 +607,7 @@ QByteArray SettingsIni::serialize() const {
 bool SettingsIni::contains(const QString& key) const { return entries_.contains(normalizedKey(key)); }
 
 QVariant SettingsIni::value(const QString& key) const {
-    const QVariant value = entries_.value(normalizedKey(key));
+    QVariant value = entries_.value(normalizedKey(key));
     if (value.metaType() == QMetaType::fromType<IniUndecodedValue>()) return {};
     return value;
 }
