@@ -408,6 +408,35 @@ TEST_F(AppUpdateRoad, TheErrorLineNamesWhichFailureLayBehindTheSharedText) {
         << error.toStdString();
 }
 
+// A download service address may hold a user and password: the failed check's log line names the
+// address without them, before the log's own mask and as app.log writes it.
+TEST_F(AppUpdateRoad, TheFailuresLogLineNamesTheServiceWithoutItsPassword) {
+    QUrl base(peer.baseUrl());
+    base.setUserName(QStringLiteral("user"));
+    base.setPassword(QStringLiteral("Top Secret"));
+    const QString signedIn = QString::fromLatin1(base.toEncoded());
+    container->overrideFactory(appUpdateRemoteDataSourceProvider, [this, signedIn](ProviderContainer&) {
+        return std::unique_ptr<AppUpdateRemoteDataSource>(std::make_unique<Impl>(
+            Impl::createHttpClient(), signedIn, AppUpdateFetchLimits{}, recordingPolicy()));
+    });
+    fwpeer::Fault moved{QStringLiteral("/.zantriviewer/*")};
+    moved.redirectTo = peer.baseUrl() + QStringLiteral("/moved");
+    peer.setFaults({moved});
+    container->read(appUpdateUIStateProvider);
+    EXPECT_FALSE(answer().value);
+    const auto errors = log.withMessage(QStringLiteral("Error checking app version"));
+    ASSERT_EQ(errors.size(), 1);
+    const QString error = errors[0].error.value_or(QString());
+    EXPECT_TRUE(error.contains("Refused redirect (HTTP 302) from " + peer.baseUrl() +
+                               "/.zantriviewer/.version_info.json to "))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("Secret"))) << error.toStdString();
+    const QString line = AppLogger::formatLogEntryForFile(LogEntry(
+        errors[0].message, errors[0].level, errors[0].tag, QDateTime::currentDateTime(), errors[0].error));
+    EXPECT_TRUE(line.contains(QStringLiteral("Refused redirect"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("Secret"))) << line.toStdString();
+}
+
 TEST_F(AppUpdateRoad, AnEmptyAddressTurnsTheCheckOffWithoutARequest) {
     container->overrideWith(appDownloadBaseUrlProvider, std::make_unique<const QString>());
     container->read(appUpdateUIStateProvider);

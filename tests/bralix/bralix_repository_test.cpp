@@ -301,10 +301,16 @@ TEST_F(BralixRepositoryTest, StreamStatusPointsTheUrlAtTheCamera) {
 // 127.0.0.3 (or a name, a user, another scheme) is refused in words the user can read.
 TEST_F(BralixRepositoryTest, StreamStatusNamingAnotherHostIsRefused) {
     ASSERT_EQ(ip, "127.0.0.2");
-    for (const QString& url :
-         {QStringLiteral("rtsp://127.0.0.3:8554/stream"), QStringLiteral("rtsp://evil.example/stream"),
-          QStringLiteral("rtsp://user@127.0.0.2:8554/stream"), QStringLiteral("http://127.0.0.2:8554/stream"),
-          QStringLiteral("rtsp://127.0.0.2.evil.example/stream"), QStringLiteral("not a url")}) {
+    // The refused address as the refusal shows it: user information masked, never its password.
+    const std::vector<std::pair<QString, QString>> refused{
+        {"rtsp://127.0.0.3:8554/stream", "rtsp://127.0.0.3:8554/stream"},
+        {"rtsp://evil.example/stream", "rtsp://evil.example/stream"},
+        {"rtsp://user@127.0.0.2:8554/stream", "rtsp://***@127.0.0.2:8554/stream"},
+        {"rtsp://user:Top Secret@127.0.0.2:8554/stream", "rtsp://***@127.0.0.2:8554/stream"},
+        {"http://127.0.0.2:8554/stream", "http://127.0.0.2:8554/stream"},
+        {"rtsp://127.0.0.2.evil.example/stream", "rtsp://127.0.0.2.evil.example/stream"},
+        {"not a url", "not a url"}};
+    for (const auto& [url, shown] : refused) {
         SCOPED_TRACE(url.toStdString());
         resetCamera();
         camera->setFault("GET /stream/status",
@@ -312,7 +318,7 @@ TEST_F(BralixRepositoryTest, StreamStatusNamingAnotherHostIsRefused) {
         const auto failure = failureOf([&] { await(repository.getStreamStatus(ip, port)); });
         const auto e = as<BralixStreamException>(failure);
         ASSERT_TRUE(e);
-        EXPECT_EQ(e->message(), "Refused the camera's RTSP address " + url +
+        EXPECT_EQ(e->message(), "Refused the camera's RTSP address " + shown +
                                     ": it is not on the camera's own address 127.0.0.2");
     }
     // Through the simulated camera's own answer.

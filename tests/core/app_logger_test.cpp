@@ -409,6 +409,26 @@ TEST(LogLineFormat, UrlUserInfoIsMaskedWhereverItStands) {
          "rtsp://127.0.0.1:8554/stream1 user@mail"},
         {"@ in the path only", "http://h/p@q", "http://h/p@q"},
         {"no URL", "user:pass@host", "user:pass@host"},
+        // A password shown decoded holds what its address encodes.
+        {"encoded blank", "Refused redirect from http://user:Top%20Secret@127.0.0.1:9/x",
+         "Refused redirect from http://***@127.0.0.1:9/x"},
+        {"decoded blank", "Refused redirect from http://user:Top Secret@127.0.0.1:9/x",
+         "Refused redirect from http://***@127.0.0.1:9/x"},
+        {"decoded blank, no path", "Unsupported proxy scheme for 'foo://user:Top Secret@127.0.0.1:1'",
+         "Unsupported proxy scheme for 'foo://***@127.0.0.1:1'"},
+        {"password only, blanks", "http://:a b  c@h:1 failed", "http://***@h:1 failed"},
+        {"blank then @ and :", "http://u:Top Se@c:ret@h/x", "http://***@h/x"},
+        {"non-ASCII", "http://us\u00e9r:T\u00f6p\u20acS\u00e9cret@h\u00f4te.test/x",
+         "http://***@h\u00f4te.test/x"},
+        {"a later mail address stays", "http://u:Top Secret@127.0.0.1:1 failed; ask admin@example.test",
+         "http://***@127.0.0.1:1 failed; ask admin@example.test"},
+        // What only looks like user information: an address followed by words holding "@".
+        {"address, then a mail address", "proxy http://127.0.0.1:8080 for bob@example.test",
+         "proxy http://127.0.0.1:8080 for bob@example.test"},
+        {"host, then x@y", "see http://host and x@y", "see http://host and x@y"},
+        {"address in brackets, then x@y", "(http://[::1]:80), x@y", "(http://[::1]:80), x@y"},
+        {"address with a comma, then x@y", "at http://h:80, ask x@y", "at http://h:80, ask x@y"},
+        {"next line", "http://h\nuser x@y", "http://h\nuser x@y"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppLogger::maskUrlUserInfo(c.text), c.expected) << c.name;
@@ -616,10 +636,19 @@ TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailure
     auto logger = makeLogger();
     logger->initialize();
     EXPECT_TRUE(printedContains("AppLogger: Failed to rotate logs: rename refused"));
+    // Tried again after every write, said once.
+    for (int i = 0; i < 3; ++i) {
+        logger->log(QStringLiteral("while renames fail %1").arg(i), "W", LogLevel::info);
+        logger->flushNow();
+    }
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), "AppLogger: Failed to rotate logs: rename refused"),
+              1);
     fs.failRenames = false;
+    logger->log("renames work again", "W", LogLevel::info);
     logger->flushNow();  // logging went on into the same file, which now rotates
     EXPECT_TRUE(QFile::exists(logFile(1)));
-    EXPECT_TRUE(readLog(1).endsWith("maxFiles=5\n"));
+    EXPECT_TRUE(readLog(1).contains("maxFiles=5\n")) << "the whole file moved";
+    EXPECT_TRUE(readLog(1).endsWith("| renames work again\n"));
 }
 
 TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
@@ -817,12 +846,12 @@ TEST_F(LoggerTest, AFifoOrFolderAtTheLogFileIsNeverWrittenAndIsShownToTheUser) {
     StorageProblems::instance().clear();
 }
 
-// A FIFO, a folder or a link that leads round in a loop at one of the names the rotation moves logs
-// through stops the rotation before anything moves: the logs stay where they were, nothing is lost
-// and nothing replaces the thing, the user is shown that the rotation was refused and why, and
-// logging goes on into app.log.
+// A FIFO, a folder or a link (one that leads nowhere or round in a loop too) at one of the names the
+// rotation moves logs through stops the rotation before anything moves: the logs stay where they
+// were, nothing is lost and nothing replaces the thing, the user is shown once that the rotation was
+// refused and why, app.log says so once, and logging goes on into app.log.
 TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownToTheUser) {
-    enum class Thing { fifo, folder, loop };
+    enum class Thing { fifo, folder, loop, dangling, link };
     const struct {
         const char* name;
         int at;
@@ -832,6 +861,8 @@ TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownTo
         {"fifo", 2, Thing::fifo, "it is a named pipe (FIFO), not a regular file"},
         {"folder", 5, Thing::folder, "it is a folder, not a regular file"},
         {"loop", 1, Thing::loop, "it is a symbolic-link loop, not a regular file"},
+        {"link", 3, Thing::link, "it is a symbolic link, not a regular file"},
+        {"dangling", 1, Thing::dangling, "it is a link to nothing, not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -867,6 +898,12 @@ TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownTo
                                     thing.constData()),
                           0);
                 break;
+            case Thing::dangling:
+                ASSERT_EQ(::symlink("nowhere", thing.constData()), 0);
+                break;
+            case Thing::link:
+                ASSERT_EQ(::symlink(QFile::encodeName(named(1)).constData(), thing.constData()), 0);
+                break;
         }
         struct stat before {};
         ASSERT_EQ(::lstat(thing.constData(), &before), 0);
@@ -878,6 +915,8 @@ TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownTo
             logger->flushNow();
             logger->log("and on", "W", LogLevel::info);
             logger->flushNow();
+            logger->log("and on again", "W", LogLevel::info);
+            logger->flushNow();
         }
         const StorageProblem refused{StorageProblem::Kind::logRotationRefused, named(c.at), c.reason};
         EXPECT_EQ(StorageProblems::instance().all(), QList<StorageProblem>{refused});
@@ -887,6 +926,9 @@ TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownTo
         const QString refusal =
             "AppLogger: Not rotating the logs, " + named(c.at) + " is left as it is: " + c.reason;
         EXPECT_EQ(std::count(printed.begin(), printed.end(), refusal), 1) << "once, not at every write";
+        EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                                [](const QString& p) { return p.startsWith("AppLogger: Failed to rotate"); }),
+                  0);
         struct stat after {};
         ASSERT_EQ(::lstat(thing.constData(), &after), 0);
         EXPECT_EQ(after.st_mode, before.st_mode) << "left where it was";
@@ -899,7 +941,10 @@ TEST_F(LoggerTest, WhatIsNoRegularFileAtARotatedNameStopsTheRotationAndIsShownTo
         }
         QFile current(named(0));
         ASSERT_TRUE(current.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(current.readAll().endsWith("| and on\n")) << "logging goes on";
+        const QByteArray written = current.readAll();
+        EXPECT_TRUE(written.endsWith("| and on again\n")) << "logging goes on";
+        EXPECT_EQ(written.count((head(LogLevel::warning, "AppLogger") + refusal.mid(11) + "\n").toUtf8()), 1)
+            << "told once in app.log";
     }
     StorageProblems::instance().clear();
 }

@@ -9,6 +9,7 @@
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "firmware_test_support.h"
+#include "support/held_thread_pool.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -265,7 +266,19 @@ protected:
 };
 
 TEST_F(FirmwareApiDownload, VerifiedFileArrivesWithProgress) {
-    await(rig.repository->downloadArtifact(request(artifact)));
+    {
+        // The digest is read on the pool: with every thread of it held, the download that has all its
+        // bytes does not end.
+        test::HeldThreadPool pool;
+        ASSERT_TRUE(pool.isHeld());
+        auto downloading = rig.repository->downloadArtifact(request(artifact));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !progress.isEmpty() && progress.last().first == *artifact.size; }));
+        EXPECT_FALSE(test::waitUntil([&] { return downloading.isReady(); }, 1000))
+            << "hashed on the caller's thread";
+        pool.release();
+        await(std::move(downloading));
+    }
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), *rig.peer.artifactBytes(artifact.artifactName));
@@ -327,6 +340,39 @@ TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {
             } else {
                 EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
             }
+        }
+    }
+}
+
+// The catalogue's size and digest are the image's: one sent compressed (gzip, raw deflate, gzip in
+// two members) is saved as the image itself and passes its check; a changed image still fails it.
+TEST_F(FirmwareApiDownload, AnImageSentCompressedIsSavedAsItselfAndVerified) {
+    const QByteArray image = *rig.peer.artifactBytes(artifact.artifactName);
+    for (const char* encoding : {"", "gzip", "deflate", "gzip-members"}) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(*encoding ? encoding : "identity") + (changed ? ", changed" : ""));
+            QFile::remove(target);
+            progress.clear();
+            Fault fault{QStringLiteral("/files/*"), 1};
+            fault.encoding = QString::fromLatin1(encoding);
+            fault.wrongDigest = changed;
+            rig.peer.setFaults({fault});
+            const QString text = errorOf([&] { await(rig.repository->downloadArtifact(request(artifact))); });
+            ASSERT_EQ(rig.peer.requests().last().fault.contains(QStringLiteral("encoding")), *encoding != 0);
+            if (changed) {
+                EXPECT_EQ(text, "Bad state: Firmware download failed verification: saved.img");
+                EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
+                continue;
+            }
+            EXPECT_EQ(text, "<no error>");
+            QFile saved(target);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), image);
+            EXPECT_EQ(leftovers(), QStringList{"saved.img"});
+            // The progress counts the body as it came, to the length its answer announced.
+            ASSERT_FALSE(progress.isEmpty());
+            EXPECT_EQ(progress.last().first, progress.last().second);
+            if (*encoding) EXPECT_LT(progress.last().second, image.size()) << "it came compressed";
         }
     }
 }

@@ -123,6 +123,45 @@ TEST_F(FirmwarePanel, LatestVersionIsMarkedAndTheDialogGetsTheBareText) {
     EXPECT_FALSE(dialog->currentUvcVersion()) << "no UVC row";
 }
 
+// A catalogue address may hold a user and password: what the version list shows of a failure names
+// the address without them.
+TEST_F(FirmwarePanel, TheVersionListsFailureNamesTheCatalogueWithoutItsPassword) {
+    QUrl base(rig.peer.baseUrl());
+    base.setUserName(QStringLiteral("user"));
+    base.setPassword(QStringLiteral("Top Secret"));
+    container.overrideWith<const QString>(
+        makerServiceBaseUrlProvider, std::make_shared<const QString>(QString::fromLatin1(base.toEncoded())));
+    select(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb, 1);
+    const QString list =
+        rig.peer.baseUrl() + QStringLiteral("/api/v1/products/HZC-AR0234-C/uvc/versions?channel=stable");
+    fwpeer::Fault moved(QStringLiteral("*/uvc/versions"), 1);
+    moved.redirectTo = rig.peer.baseUrl() + QStringLiteral("/moved");
+    fwpeer::Fault failing(QStringLiteral("*/uvc/versions"), 1);
+    failing.status = 500;
+    const std::vector<std::pair<fwpeer::Fault, QString>> cases{
+        {moved, "HttpException [bad response]: Refused redirect (HTTP 302) from " + list + " to "},
+        {failing, "HttpException [bad response]: HTTP 500 for " + list},
+    };
+    auto panel = showPanel();
+    ASSERT_TRUE(settledOn(*panel, "firmwareRowVersion_uvc"));
+    for (const auto& [fault, says] : cases) {
+        SCOPED_TRACE(says.toStdString());
+        rig.peer.setFaults({fault});
+        QTest::mouseClick(child<ThemedTextButton>(*panel, "firmwareRowUpdateButton_uvc"), Qt::LeftButton);
+        QPointer<FirmwareListDialog> dialog = panel->findChild<FirmwareListDialog*>();
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(waitUntil([&] { return child<QLabel>(*dialog, "firmwareListError") != nullptr; }));
+        const QString shown = child<QLabel>(*dialog, "firmwareListError")->text();
+        EXPECT_TRUE(shown.startsWith(says)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Secret"))) << shown.toStdString();
+        emit dialog->closeRequested();
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        }));
+    }
+}
+
 TEST_F(FirmwarePanel, NoSessionErrorAndDeveloperMode) {
     auto& cameraNotifier = container.read(firmwareLocalCameraContextProvider);
     cameraNotifier.setMainCameraState(select(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),

@@ -22,6 +22,7 @@
 #include "firmware_test_support.h"
 #include "support/fifo_watchdog.h"
 #include "support/file_size_limit.h"
+#include "support/log_capture.h"
 #include "support/own_lock_holder.h"
 #include "support/small_file_system.h"
 #include "support/test_support.h"
@@ -415,6 +416,64 @@ TEST(FirmwareUpdatePaths, DownloadFolderNeedsHome) {
     EXPECT_EQ(file, home.path() + QStringLiteral("/.local/share/ZantriViewer/firmware/a.img"));
     EXPECT_TRUE(QFileInfo(file).dir().exists());
     EXPECT_EQ(none.removeLeftoverDownloads(), 0);
+}
+
+// Something other than a folder where the firmware folder or one of its parents belongs: the update
+// that downloads fails naming what stands there, the failure is logged once, the thing is left as
+// it is and the camera is not touched.
+TEST_F(FirmwareUpdate, AFirmwareFolderThatCannotBeMadeSaysWhatStandsThereOnce) {
+    const FirmwareVersionDetail detail = newestMipiSensorDetail();
+    ASSERT_FALSE(detail.artifacts.isEmpty());
+    FirmwareUpdateRequest r = request(mipiCamera, FirmwareKind::sensor, {});
+    r.localFile.reset();
+    r.artifact = detail.artifacts.first();
+    const QString parent = home.path() + QStringLiteral("/.local/share/ZantriViewer");
+    const QString folder = paths->getDownloadDirectoryPath();
+    ASSERT_TRUE(QDir().mkpath(parent));
+    const QByteArray at = QFile::encodeName(folder);
+    const QByteArray parentAt = QFile::encodeName(parent);
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        QString why;
+        QString left;  // what stays at the path
+    } cases[] = {
+        {"a pipe", [&] { return ::mkfifo(at.constData(), 0600) == 0; },
+         "it is a named pipe (FIFO), not a folder", folder},
+        {"a file", [&] { return QFile(folder).open(QIODevice::WriteOnly); }, "it is a file, not a folder",
+         folder},
+        {"a loop", [&] { return ::symlink("firmware", at.constData()) == 0; },
+         "it is a symbolic-link loop, not a folder", folder},
+        {"a link to nothing", [&] { return ::symlink("nowhere", at.constData()) == 0; },
+         "it is a link to nothing, not a folder", folder},
+        {"a file as its parent",
+         [&] { return QDir(parent).removeRecursively() && QFile(parent).open(QIODevice::WriteOnly); },
+         parent + " is a file, not a folder", parent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.left).constData(), &before), 0);
+        test::LogCapture logs;
+        Outcome out;
+        {
+            const test::FifoWatchdog watchdog({folder}, "the firmware update");
+            out = run(r);
+        }
+        const QString text = "Cannot create the firmware folder: " + folder + ": " + c.why;
+        EXPECT_EQ(out.error.value_or("(none)").toStdString(), ("Bad state: " + text).toStdString());
+        int told = 0;
+        for (const auto& e : logs.entries())
+            told += e.message.contains(text) || e.error.value_or(QString()).contains(text) ? 1 : 0;
+        EXPECT_EQ(told, 1) << "logged once";
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(c.left).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "left as it is";
+        EXPECT_EQ(gateway->log, QStringList{}) << "the camera is not touched";
+        ASSERT_EQ(::unlink(QFile::encodeName(c.left).constData()), 0);
+        ASSERT_TRUE(QDir().mkpath(parent));
+    }
 }
 
 // At start the private download folders an interrupted run left go with what they hold; kept

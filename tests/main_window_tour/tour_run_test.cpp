@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -830,6 +833,79 @@ TEST_F(TourRunTest, AGridSlotsProfileForACameraWithoutControlsWarnsInTheWindowAn
               1)
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("; Saturation: 100000 asked, the camera has no such control; ")));
+}
+
+// A network camera's profile in UVC mode, a mode the camera lacks (its on-sensor profile, Pan 7200
+// and Tilt 3600), through each road of the window: the on-sensor activation, its copy to a local
+// profile activated from the Settings tab, that profile's Copy to OSP, and a grid slot. Each warns in
+// the window (the scenes wait for their lines) and once in the log.
+TEST_F(TourRunTest, ANetworkCamerasProfileInAModeItLacksIsNamedOnEveryRoadAndOnceInTheLog) {
+    for (const char* scene : {"profile-uvc-on-network", "simulation-profile-on-network"}) {
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << scene << ": " << result.errors.toStdString();
+    }
+    const QString log = appLog();
+    const QString untaken = QStringLiteral(
+        " activated on Bralix Sim 1 (127.0.0.2), but the camera did not take every value: Brightness: 0 "
+        "asked, the camera has no such control; ");
+    // The on-sensor activation and the grid slot; the Settings tab's activation and Copy to OSP.
+    EXPECT_EQ(log.count(QStringLiteral("Profile \"UVC on network\"") + untaken), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Profile \"OSPProfile\"") + untaken), 2) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("; Pan: 7200 asked, the camera has no such control; Tilt: 3600 asked, "
+                                       "the camera has no such control; ")),
+              4);
+}
+
+// Pan typed between two of the USB camera's steps: the scene waits for the reason under the field; the
+// refusal is logged once, with what the camera holds, and the profile saved next holds that value.
+TEST_F(TourRunTest, ARefusedValueIsToldBesideItsFieldLoggedOnceAndSavedAsTheCameraHoldsIt) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("controls-step-refused"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    QStringList refusal;
+    for (const QString& line : appLog().split(u'\n')) {
+        if (line.contains(QStringLiteral("3599")) && !line.contains(QStringLiteral("Tour step")))
+            refusal << line;
+    }
+    ASSERT_EQ(refusal.size(), 1) << refusal.join(u'\n').toStdString();
+    EXPECT_TRUE(refusal[0].endsWith(
+        QStringLiteral("Failed to set pan to 3599: Value 3599 does not align with step size 3600 for "
+                       "property pan; the camera holds 0")))
+        << refusal[0].toStdString();
+    QFile store(QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/linux/profiles.json")));
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    const QJsonObject profile = QJsonDocument::fromJson(store.readAll())
+                                    .object()
+                                    .value(QStringLiteral("HZC-AR0234-C"))
+                                    .toObject()
+                                    .value(QStringLiteral("profiles"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject();
+    EXPECT_EQ(profile.value(QStringLiteral("UVCProfiles")).toObject().value(QStringLiteral("Pan")).toInt(-1),
+              0);
+}
+
+// A camera whose every UVC read hangs: the scene waits for the warning that names the first reads as
+// run out of time and the rest as not read; the log has it once.
+TEST_F(TourRunTest, AReadBackOnACameraThatStoppedAnsweringNamesWhatItDidNotRead) {
+    QFile scenario(QStringLiteral(ZV_UVC_READS_HANG_SCENARIO));
+    ASSERT_TRUE(scenario.open(QIODevice::ReadOnly));
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("profile-read-back-hangs"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QString::fromUtf8(scenario.readAll()));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    QStringList warnings;
+    for (const QString& line : appLog().split(u'\n')) {
+        if (line.contains(QStringLiteral("Profile \"Pan between steps\" activated on HZC-AR0234-C, but")))
+            warnings << line;
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings[0].count(QStringLiteral(" asked, the read-back failed: Timeout: ")), 4)
+        << warnings[0].toStdString();
+    EXPECT_EQ(warnings[0].count(QStringLiteral(" asked, not read: the camera did not answer")), 7)
+        << warnings[0].toStdString();
 }
 
 // What the settings read or lock, put there as named pipes or a folder before the start or while

@@ -25,6 +25,7 @@
 #include "features/bralix/domain/repositories/bralix_repository.h"
 #include "features/os_profile/domain/events/profile_events.h"
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
 #include "support/test_support.h"
 
@@ -122,6 +123,8 @@ public:
     std::map<PropertyIdentifier, PropertyValue> values;
     std::set<PropertyIdentifier> failing;
     bool failAll = false;
+    // Every read runs out of time, as on a camera that stopped answering.
+    bool noAnswer = false;
     QStringList reads;
     // How many reads were waiting at once at most: all of a family are issued before any answers.
     int inFlight = 0;
@@ -136,6 +139,10 @@ public:
         co_await std::move(pause);
         --inFlight;
         if (failAll || failing.count(id)) throw StateError(QStringLiteral("no answer"));
+        if (noAnswer) {
+            throw PropertyTimeoutException(
+                QStringLiteral("Timeout: get property value did not complete within 3 seconds"));
+        }
         const auto it = values.find(id);
         PropertyValue v = it == values.end() ? PropertyValue{} : it->second;
         co_return v;

@@ -250,6 +250,31 @@ TEST_F(ProfileActivationUseCaseTest, RefreshReadsTheFamilyOfTheControlModeAndEhd
     }
 }
 
+// The property panel's refresh after an activation ends the same way on a camera that stopped
+// answering: what it did not read is announced as not read instead of waited for.
+TEST_F(ProfileActivationUseCaseTest, RefreshReadsNoFurtherOnceAReadGetsNoAnswer) {
+    properties->noAnswer = true;
+    PropertyEventLog events(*bus);
+    ProfileCameraContext local;
+    local.id = local.deviceKey = QStringLiteral("/dev/video6");
+    local.controlMode = ControlMode::isp;
+    local.kind = LocalProfileCameraContext{"/dev/video6", "HZB-AR0822-C", std::nullopt, false};
+    PropertyOperationTarget target;
+    target.cameraId = "/dev/video6";
+    target.devicePath = "/dev/video6";
+    target.sessionId = "main-/dev/video6";
+    local.propertyTarget = target;
+    test::await(effects->refreshProfileProperties(local));
+    test::settle();
+    EXPECT_EQ(properties->reads.size(), 4);
+    const auto failed = events.of<PropertyOperationFailedEvent>();
+    ASSERT_EQ(failed.size(), 21u) << "every property of the family is accounted for";
+    int notRead = 0;
+    for (const auto& f : failed) notRead += f->reason() == ProfileActivationEffects::kNotReadReason ? 1 : 0;
+    EXPECT_EQ(notRead, 17);
+    EXPECT_EQ(failed.back()->propertyId(), PropertyIdentifier(IspPropertyId::jpegQuality));
+}
+
 // Close fails on a temporary handle: release still goes out and the activation stands.
 class CloseFailsGateway final : public test::GatewayStub {
 public:
@@ -278,8 +303,9 @@ public:
 
 // The camera SDK road's repository over a gateway of the test's own, for one local camera.
 struct SdkRoadRepository {
-    explicit SdkRoadRepository(QuorbelDeviceDatasource& gateway)
-        : repository(gateway, bralix, sessions, limits) {}
+    explicit SdkRoadRepository(QuorbelDeviceDatasource& gateway,
+                               int limitMs = SdkResultHandler::kDefaultTimeoutMs)
+        : limits(limitMs), repository(gateway, bralix, sessions, limits) {}
 
     HttpClient client;
     BralixRemoteDataSourceImpl bralix{client};
@@ -350,6 +376,55 @@ TEST(ProfileActivationRepositoryTest, ReadsBackAFewValuesAtATimeInOrder) {
     ASSERT_EQ(untaken.size(), 2u) << "the profile's brightness and contrast, where the camera holds 0";
     EXPECT_EQ(untaken[0].id, PropertyIdentifier(IspPropertyId::brightness));
     EXPECT_EQ(untaken[1].id, PropertyIdentifier(IspPropertyId::contrast));
+}
+
+// A camera that never answers a value read, until the test lets the reads go.
+class HungReadsGateway final : public test::GatewayStub {
+public:
+    int reads = 0;
+    detail::CompletionSignal release;
+
+    QCoro::Task<QStringList> discoverDevices() override { co_return QStringList{"CAM (/dev/video3)"}; }
+    QCoro::Task<ZnCameraHandle> initDevice(int) override { co_return ZnCameraHandle{9}; }
+    QCoro::Task<> openCamera(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> loadProfileConfig(ZnCameraHandle, QString) override { co_return; }
+    QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> closeCamera(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> releaseHandle(ZnCameraHandle) override { co_return; }
+    QCoro::Task<QMap<QString, int>> getIspProperty(ZnCameraHandle, ZnIspImageProperties) override {
+        ++reads;
+        auto released = qCoro(&release, &detail::CompletionSignal::done);
+        co_await std::move(released);
+        co_return QMap<QString, int>{{"value", 0}, {"flag", 0}};
+    }
+};
+
+// The first reads that get no answer end the read-back: no further value is asked for, each one
+// is named as not read, and the activation waits out one time limit, not one per few values.
+TEST(ProfileActivationRepositoryTest, OnceTheCameraStopsAnsweringTheRestIsNamedNotRead) {
+    HungReadsGateway gateway;
+    {
+        SdkRoadRepository road(gateway, 100);
+        CompleteProfile profile = networkProfile("Day", {});
+        profile.ispSettings.exposureMode = 0;
+        profile.ispSettings.whiteBalanceMode = 0;
+        const UntakenProfileProperties untaken =
+            test::await(road.repository.activateProfile(road.camera, profile, std::nullopt));
+        EXPECT_EQ(gateway.reads, 4) << "the first few at once, then none";
+        ASSERT_EQ(untaken.size(), 21u) << "every value the profile sets by hand";
+        for (std::size_t i = 0; i < untaken.size(); ++i) {
+            SCOPED_TRACE(UntakenProfileMessage::describe(untaken[i]).toStdString());
+            EXPECT_EQ(untaken[i].kind, i < 4 ? UntakenProfileProperty::Kind::readBackFailed
+                                             : UntakenProfileProperty::Kind::notRead);
+        }
+        EXPECT_EQ(UntakenProfileMessage::describe(untaken[0]),
+                  "Brightness: 7 asked, the read-back failed: Timeout: get ISP property value for brightness "
+                  "did not complete within 0.1 seconds");
+        EXPECT_EQ(UntakenProfileMessage::describe(untaken[4]),
+                  "White Balance Mode: 0 asked, not read: the camera did not answer");
+    }
+    emit gateway.release.done();
+    test::settle();
 }
 
 // The network road end to end: a streaming camera is stopped, given the format, restarted, sent
@@ -523,6 +598,42 @@ TEST_F(ProfileActivationNetworkTest, EveryValueIsAccountedForEvenWhenItCannotBeR
         << named[0].toStdString();
     EXPECT_EQ(named[1], "Saturation: 40 asked, the camera has no such control");
     EXPECT_EQ(named[2], "CCT: 6025 asked, 5000 held (step 50)");
+}
+
+// A profile in UVC mode, which a network camera lacks, activated on one: every value it sets by hand
+// is named as a control the camera lacks, in the words of the local camera's road, whether the
+// camera is reached through the panel's context or the grid's camera record.
+TEST_F(ProfileActivationNetworkTest, AProfileInAModeTheCameraLacksNamesEachValueItSets) {
+    ProfileActivationRepository& repository = this->repository();
+    CompleteProfile uvc = test::await(repository.loadOspProfile(context(), std::nullopt));
+    uvc.profileName = QStringLiteral("UVC on network");
+    uvc.controlMode = ControlMode::uvc;
+    uvc.uvcSettings.pan = 7200;
+    uvc.uvcSettings.tilt = 3600;
+    // Auto exposure and auto white balance: what they control is not set by hand.
+    uvc.uvcSettings.exposureMode = 1;
+    uvc.uvcSettings.whiteBalanceMode = 1;
+    const std::string named =
+        "Brightness: 0 asked, the camera has no such control\n"
+        "Contrast: 0 asked, the camera has no such control\n"
+        "Saturation: 0 asked, the camera has no such control\n"
+        "Sharpness: 0 asked, the camera has no such control\n"
+        "White Balance Mode: 1 asked, the camera has no such control\n"
+        "Exposure Mode: 1 asked, the camera has no such control\n"
+        "Gamma: 0 asked, the camera has no such control\n"
+        "Backlight: 0 asked, the camera has no such control\n"
+        "Pan: 7200 asked, the camera has no such control\n"
+        "Tilt: 3600 asked, the camera has no such control\n"
+        "Zoom: 0 asked, the camera has no such control";
+    auto describe = [](const UntakenProfileProperties& untaken) {
+        QStringList lines;
+        for (const UntakenProfileProperty& p : untaken) lines << UntakenProfileMessage::describe(p);
+        return lines.join('\n').toStdString();
+    };
+    EXPECT_EQ(describe(test::await(repository.activateProfile(context(), uvc, std::nullopt))), named);
+    auto record = std::make_shared<const BralixEntity>(BralixEntityFields{
+        .ip = camera->address(), .deviceName = QStringLiteral("bralix-01"), .port = camera->httpPort()});
+    EXPECT_EQ(describe(test::await(repository.activateProfile(record, uvc, std::nullopt))), named);
 }
 
 // A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before

@@ -13,6 +13,7 @@
 #include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/custom_hover_tooltip.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -159,6 +160,43 @@ TEST_F(OspPanelTest, ActivityLogRecordsEveryCamerasEvents) {
     EXPECT_EQ(entries[0].title, "OSP profile operation failed");
     EXPECT_EQ(entries[0].severity, UserEventLogSeverity::warning);
     EXPECT_EQ(entries[0].details, "OSP profile config missing required fields: ISPProfiles");
+}
+
+// An activation the camera took whole says so; one it did not take whole warns instead, naming
+// each value it did not take, with one line in the log and a warning in the activity log.
+TEST_F(OspPanelTest, AnActivationTheCameraDidNotTakeWholeWarnsNamingEachValue) {
+    selectLocal("HZB", "/dev/video0", true);
+    open();
+    container.read(ospProfileUserEventLogBridgeProvider);
+    auto* messenger = SnackbarMessenger::of(content);
+    auto& bus = container.read(eventBusProvider);
+    LogCapture logs;
+    bus.publish(std::make_shared<OspProfileActivatedEvent>("HZB", "On-sensor", "HZB (/dev/video0)"));
+    ASSERT_TRUE(
+        waitUntil([&] { return messenger->currentMessage() == OspProfileNotifier::kActivatedMessage; }));
+
+    const UntakenProfileProperties untaken{UntakenProfileProperty::noSuchControl(UvcPropertyId::pan, 7200),
+                                           UntakenProfileProperty::noSuchControl(UvcPropertyId::tilt, 3600)};
+    bus.publish(std::make_shared<OspProfileActivatedEvent>("HZB", "On-sensor", "HZB (/dev/video0)", untaken));
+    const QString warning = QStringLiteral(
+        "OSP profile activated, but the camera did not take every value:\n"
+        "Pan: 7200 asked, the camera has no such control\n"
+        "Tilt: 3600 asked, the camera has no such control");
+    // After the success message's turn.
+    ASSERT_TRUE(waitUntil([&] { return messenger->currentMessage() == warning; }));
+    EXPECT_FALSE(state().warningMessage) << "cleared once shown";
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Profile \"On-sensor\" activated on HZB (/dev/video0), but the "
+                                             "camera did not take every value: Pan: 7200 asked, the camera "
+                                             "has no such control; Tilt: 3600 asked, the camera has no such "
+                                             "control"))
+                  .size(),
+              1u);
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_EQ(entries.size(), 2);  // newest first
+    EXPECT_EQ(entries[1].message, "OSP profile was applied to HZB.");
+    EXPECT_EQ(entries[0].message,
+              "OSP profile was activated on HZB, but the camera did not take every value.");
+    EXPECT_EQ(entries[0].severity, UserEventLogSeverity::warning);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
 #include "features/os_profile/domain/services/profile_activation_effects.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
+#include "features/osp_profile/di/osp_profile_providers.h"
 #include "features/osp_profile/domain/usecases/activate_osp_profile_usecase.h"
 #include "features/osp_profile/domain/usecases/reset_osp_profile_usecase.h"
 #include "features/osp_profile/domain/usecases/save_osp_profile_usecase.h"
@@ -15,6 +18,8 @@
 #include "features/property_controls/domain/usecases/reset_property_usecase.h"
 #include "os_profile/os_profile_test_support.h"
 #include "osp_profile_test_support.h"
+#include "support/bralix_camera_rig.h"
+#include "support/local_camera_gateway_stub.h"
 
 namespace zv::test {
 namespace {
@@ -264,6 +269,58 @@ TEST_F(OspUseCaseActivateTest, FailuresAreAnnouncedAndNothingIsApplied) {
                   "OspProfileOperationFailedEvent lobby activate osp profile: Failed to update Bralix stream "
                   "format"}));
     EXPECT_EQ(steps.last(), "start") << "the preview is restored after the failed change";
+}
+
+// The on-sensor profile of a network camera, kept there in UVC mode (Pan 7200, Tilt 3600), which the
+// camera lacks: its activation names every value it sets by hand, in the result and in its event,
+// over the simulated camera.
+TEST(OspActivationNetworkRoadTest, AnOnSensorProfileInAModeTheCameraLacksNamesEachValue) {
+    BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
+    ProviderContainer container;
+    container.overrideWith(quorbelDeviceDatasourceProvider,
+                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<GatewayStub>()));
+    ProfileCameraContext net;
+    net.id = camera->address();
+    net.cameraDisplayName = QStringLiteral("lobby");
+    net.deviceKey = QStringLiteral("lobby");
+    net.controlMode = ControlMode::isp;
+    net.kind = BralixProfileCameraContext{camera->address(), camera->httpPort(), false};
+    auto shared = std::make_shared<const ProfileCameraContext>(net);
+    ProfileActivationRepository& activation = container.read(profileActivationRepositoryProvider);
+    CompleteProfile uvc = await(activation.loadOspProfile(shared, std::nullopt));
+    uvc.controlMode = ControlMode::uvc;
+    uvc.uvcSettings.pan = 7200;
+    uvc.uvcSettings.tilt = 3600;
+    uvc.uvcSettings.exposureMode = 1;
+    uvc.uvcSettings.whiteBalanceMode = 1;
+    await(activation.activateProfile(shared, uvc, std::nullopt));
+    await(activation.saveOspProfile(net));
+
+    std::vector<std::shared_ptr<const OspProfileActivatedEvent>> activated;
+    QObject listener;
+    container.read(eventBusProvider)
+        .on<OspProfileActivatedEvent>(
+            &listener, [&](std::shared_ptr<const OspProfileActivatedEvent> e) { activated.push_back(e); });
+    const OspProfileCameraContext osp = *ospProfileCameraContextOf(
+        ospBralixState(camera->address(), QStringLiteral("lobby"), true, camera->httpPort()), std::nullopt,
+        false, {});
+    ActivateOspProfileUseCase::PreviewStep noStep = []() -> QCoro::Task<void> { co_return; };
+    const OspProfileActivationResult result =
+        await(container.read(activateOspProfileUseCaseProvider).activate(osp, noStep, noStep));
+    QStringList named;
+    for (const UntakenProfileProperty& p : result.untakenProperties)
+        named << UntakenProfileMessage::describe(p);
+    ASSERT_EQ(named.size(), 11) << named.join('\n').toStdString();
+    EXPECT_EQ(named[8], "Pan: 7200 asked, the camera has no such control");
+    EXPECT_EQ(named[9], "Tilt: 3600 asked, the camera has no such control");
+    for (const QString& line : named)
+        EXPECT_TRUE(line.endsWith(" asked, the camera has no such control")) << line.toStdString();
+    settle();
+    ASSERT_EQ(activated.size(), 1u);
+    EXPECT_EQ(activated[0]->untaken(), result.untakenProperties);
+    EXPECT_EQ(activated[0]->profileName(), uvc.profileName);
 }
 
 }  // namespace

@@ -370,17 +370,68 @@ TEST_F(PropertyNotifierTest, ATimedOutLoadShowsTheLimitUntilTheLateReadArrives) 
     EXPECT_EQ(gain.state().property->value, 100);
 }
 
-TEST_F(PropertyNotifierTest, RefusedWritesKeepTheValueTimedOutWritesTurnToError) {
+// A refused value is read back: the state holds what the camera holds, with the refusal told in the
+// words of the value boxes' notes, and the refusal is logged once.
+TEST_F(PropertyNotifierTest, RefusedWritesAreReadBackAndToldTimedOutWritesTurnToError) {
+    repository->table.put(Property{UvcPropertyId::pan, 0, -36000, 36000, 3600, 0, PropertyMode::manual});
+    CameraPropertyControlTarget uvc = *PropertyControlTargetMapper::fromMainCameraState(
+        ControlMode::uvc, localState("HZC-AR0234-C", "/dev/video0", ZnCameraInterfaceType::usb));
+    auto& pan = watch(UvcPropertyId::pan, uvc);
     auto& gain = watch(IspPropertyId::exposureGain);
-    ASSERT_TRUE(waitUntil([&] { return gain.state().isLoaded(); }));
+    ASSERT_TRUE(waitUntil([&] { return gain.state().isLoaded() && pan.state().isLoaded(); }));
     const PropertyState before = gain.state();
-
-    test::await(gain.setValue(300));
-    EXPECT_EQ(settled(gain), before) << "300 is outside 0..255";
-    EXPECT_EQ(
-        logs.withPrefix("Keeping loaded state for exposureGain after set property value failure: ").size(),
-        1u);
-    EXPECT_FALSE(repository->table.calls.join(",").contains("set(")) << "a refused value is never sent";
+    repository->setFailures[IspPropertyId::exposureGain] = [] {
+        throw PropertySdkException(QStringLiteral(
+            "Error during set ISP property exposureGain: PlatformException(SDK_BUSY, , null, null)"));
+    };
+    struct Case {
+        const char* what;
+        PropertyNotifier* notifier;
+        int asked;
+        int held;
+        QString note;
+        QString logged;
+    };
+    const std::vector<Case> cases{
+        {"out of range", &gain, 300, 100, "300 is out of range (0 to 255); the camera holds 100",
+         "Failed to set exposureGain to 300: Value 300 is out of range [0-255] for property exposureGain; "
+         "the camera holds 100"},
+        {"between two steps", &pan, 3599, 0, "3599 is not a step of 3600; the camera holds 0",
+         "Failed to set pan to 3599: Value 3599 does not align with step size 3600 for property pan; the "
+         "camera holds 0"},
+        {"turned down by the camera", &gain, 120, 100,
+         "120 was refused (Error during set ISP property exposureGain: PlatformException(SDK_BUSY, , null, "
+         "null)); the camera holds 100",
+         "Failed to set exposureGain to 120: Error during set ISP property exposureGain: "
+         "PlatformException(SDK_BUSY, , null, null); the camera holds 100"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        const int readsBefore = repository->getsStarted;
+        // The refusal comes with the state that follows the write; the read's own event replaces it.
+        std::vector<PropertyState> states;
+        PropertyNotifier* notifier = c.notifier;
+        const QMetaObject::Connection watching = QObject::connect(
+            notifier, &NotifierBase::changed, [&states, notifier] { states.push_back(notifier->state()); });
+        test::await(notifier->setValue(c.asked));
+        settle(10);
+        QObject::disconnect(watching);
+        EXPECT_EQ(repository->getsStarted, readsBefore + 1) << "read back from the camera";
+        ASSERT_FALSE(states.empty());
+        ASSERT_TRUE(states.front().isLoaded());
+        EXPECT_EQ(states.front().property->value, c.held);
+        EXPECT_EQ(states.front().refusal, (PropertyRefusal{c.asked, c.note}));
+        EXPECT_EQ(notifier->state().property->value, c.held);
+        QStringList warnings;
+        for (const auto& e : logs.entries()) {
+            if (e.level == LogLevel::warning && e.message.contains(QString::number(c.asked)))
+                warnings << e.message;
+        }
+        EXPECT_EQ(warnings, QStringList{c.logged});
+    }
+    EXPECT_EQ(settled(gain).property, before.property);
+    EXPECT_FALSE(repository->table.calls.join(",").contains("set(exposureGain=300")) << "never sent";
 
     repository->setFailures[IspPropertyId::exposureGain] = [] {
         throw PropertyTimeoutException(

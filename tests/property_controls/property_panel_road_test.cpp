@@ -1,3 +1,5 @@
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -12,17 +14,24 @@
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/main_camera/di/local_camera_main_session_providers.h"
+#include "features/os_profile/di/profile_providers.h"
+#include "features/os_profile/domain/repositories/profile_repository.h"
+#include "features/os_profile/domain/usecases/add_profile_usecase.h"
+#include "features/os_profile/domain/usecases/save_current_settings_as_profile_usecase.h"
+#include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/property_controls/presentation/widgets/property_control.h"
 #include "features/property_controls/presentation/widgets/property_control_builders.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
 #include "features/property_controls/presentation/widgets/property_slider.h"
+#include "features/property_controls/presentation/widgets/property_value_display.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/expandable_section.h"
 #include "property_controls/property_test_support.h"
 #include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
+#include "support/log_capture.h"
 #include "support/simulated_sdk_host.h"
 
 namespace zv {
@@ -188,6 +197,57 @@ TEST_F(LocalCameraPanelRoadTest, TheUvcViewReadsTheUvcFamily) {
     toggle->choose(1);
     settle();
     EXPECT_EQ(panel->content->shownView(), isp);
+}
+
+// Pan typed between two of the USB camera's steps and confirmed: the camera refuses it, the field
+// and the slider show what it holds, the reason stands beside the field, the refusal is logged
+// once, and the current settings saved then hold what the field shows.
+TEST_F(LocalCameraPanelRoadTest, AValueTheCameraRefusesGivesWayToWhatItHoldsWithTheReason) {
+    // The profiles file goes to a home of the test's own.
+    struct PrivateHome {
+        QTemporaryDir dir;
+        QByteArray saved = qgetenv("HOME");
+        PrivateHome() { qputenv("HOME", dir.path().toLocal8Bit()); }
+        ~PrivateHome() { qputenv("HOME", saved); }
+    } home;
+    open();
+    auto* toggle = panel->header->findChild<ControlModeToggleButton*>();
+    ASSERT_NE(toggle, nullptr);
+    toggle->choose(0);
+    settle();
+    const UvcPropertyId pan = UvcPropertyId::pan;
+    ASSERT_TRUE(waitUntil([&] { return panel->slider(pan) != nullptr; }));
+    const Property before = read(pan);
+    ASSERT_EQ(before.step, 3600);
+    ASSERT_EQ(before.value, 0);
+    auto* box = panel->builder(pan)->findChild<PropertyValueDisplay*>();
+    ASSERT_NE(box, nullptr);
+
+    test::LogCapture logs;
+    box->field()->setFocus();
+    box->field()->selectAll();
+    QTest::keyClicks(box->field(), QStringLiteral("3599"));
+    QTest::keyClick(box->field(), Qt::Key_Return);
+    QLabel* note = panel->builder(pan)->control()->note();
+    ASSERT_TRUE(waitUntil([&] { return note->isVisible() && !note->text().isEmpty(); }));
+    EXPECT_EQ(note->text(), "3599 is not a step of 3600; the camera holds 0");
+    settle(20);
+    EXPECT_EQ(box->text(), "0");
+    EXPECT_EQ(panel->slider(pan)->slider.value, 0);
+    int logged = 0;
+    for (const auto& e : logs.entries()) logged += e.message.contains(QStringLiteral("3599")) ? 1 : 0;
+    EXPECT_EQ(logged, 1);
+
+    // The current settings saved now hold what the field shows.
+    const std::optional<ProfileCameraContext> context =
+        profileCameraContextOf(main, container.read(currentPropertyControlTargetProvider).state());
+    ASSERT_TRUE(context);
+    test::await(container.read(addProfileUseCaseProvider).call(context->deviceKey, ProfileCollection{}));
+    test::await(container.read(saveCurrentSettingsAsProfileUseCaseProvider).call(*context, 0, "Held"));
+    const ProfileCollection stored =
+        test::await(container.read(profileRepositoryProvider).loadProfileCollection(context->deviceKey));
+    ASSERT_TRUE(stored.isDefaultProfileActivatable());
+    EXPECT_EQ(QString::number(stored.defaultProfile()->complete()->uvcSettings.pan), box->text());
 }
 
 // The panel against a simulated Bralix camera on 127.0.0.2 (a free port).

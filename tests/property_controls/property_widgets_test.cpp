@@ -80,7 +80,8 @@ TEST(ValueEntryBoxTest, IntegerBoxKeepsTypedTextAgainstOutsideValuesAndIgnoresIn
     QTest::keyClick(box.field(), Qt::Key_Enter);
     EXPECT_EQ(sent, QList<int>{7});
     box.setConfig({QStringLiteral("81"), true, 0, 255});
-    EXPECT_EQ(box.text(), "7") << "the same outside text again";
+    EXPECT_EQ(box.text(), "81") << "the value from outside (what the camera holds, the committed one "
+                                   "refused) replaces the committed text, though the same as before";
     box.setConfig({QStringLiteral("7"), true, 0, 255});
     box.setConfig({QStringLiteral("9"), true, 0, 255});
     EXPECT_EQ(box.text(), "9");

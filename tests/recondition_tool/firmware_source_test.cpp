@@ -23,6 +23,7 @@
 #include "firmware_catalogue_peer.h"
 #include "recondition_fakes.h"
 #include "support/fifo_watchdog.h"
+#include "support/held_thread_pool.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -267,6 +268,98 @@ TEST(ReconditionSourceCache, SomethingOtherThanAFileInTheImagesPlaceIsNamedAndLe
             ASSERT_EQ(::unlink(native.constData()), 0);
         }
     }
+}
+
+// A cached copy is judged by its size before anything is read, and its digest is read on the pool:
+// a copy larger than any firmware image is logged with its path and size and downloaded again (also
+// when the catalogue lists no digest), as is one whose size differs from the listed one; a matching
+// copy is hashed while the caching waits, and reused.
+TEST(ReconditionSourceCache, ACachedCopyIsJudgedByItsSizeFirstAndHashedOffTheWindowsThread) {
+    LogCapture logs;
+    QTemporaryDir home;
+    ReconditionFirmwareCacheStore store([p = home.path()] { return p; });
+    FakeDownload download;
+    ReconditionCacheRequest r = usbRequest(QStringLiteral("http://127.0.0.1/files/HZA_4.0.1.img"));
+    const QString target = store.artifactDirectory(r) + QStringLiteral("/HZA_4.0.1.img");
+    ASSERT_TRUE(QDir().mkpath(store.artifactDirectory(r)));
+    constexpr qint64 kLarge = qint64(32) * 1024 * 1024;
+    const QString zeros = QString::fromLatin1(sha256Hex(QByteArray(kLarge, '\0')));
+    const qint64 over = ReconditionFirmwareCacheStore::kMaxCachedImageBytes + 1;
+    const QString tooLarge = QStringLiteral("Cached firmware ") + target +
+                             QStringLiteral(
+                                 " is not used: it is 256.1 MiB, larger than any firmware image "
+                                 "(256 MiB); it is downloaded again");
+    const struct {
+        const char* what;
+        qint64 size;  // of holes
+        std::optional<qint64> listed;
+        std::optional<QString> sha256;
+        bool hashed;
+        bool downloaded;
+        QString logged;
+    } cases[] = {
+        {"over the bound, a digest listed", over, std::nullopt, zeros, false, true, tooLarge},
+        {"over the bound, nothing listed", over, std::nullopt, std::nullopt, false, true, tooLarge},
+        {"another size than listed", kLarge, kLarge - 1, zeros, false, true, {}},
+        {"size and digest as listed", kLarge, kLarge, zeros, true, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        QFile::remove(target);
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(c.size));
+        }
+        r.size = c.listed;
+        r.sha256 = c.sha256;
+        const int downloadsBefore = *download.calls;
+        HeldThreadPool pool;
+        ASSERT_TRUE(pool.isHeld());
+        auto caching = store.cacheArtifact(r, download.fn());
+        EXPECT_EQ(caching.isReady(), !c.hashed) << (c.hashed ? "hashed on the caller's thread" : "read it");
+        pool.release();
+        EXPECT_EQ(await(std::move(caching)), target);
+        EXPECT_EQ(*download.calls - downloadsBefore, c.downloaded ? 1 : 0);
+        EXPECT_EQ(QFileInfo(target).size(), c.downloaded ? download.bytes->size() : c.size);
+        const auto told = logs.withPrefix(QStringLiteral("Cached firmware ") + target);
+        EXPECT_EQ(told.size(), c.logged.isEmpty() ? 0u : 1u);
+        if (!told.empty()) {
+            EXPECT_EQ(told[0].message, c.logged);
+            EXPECT_EQ(told[0].level, LogLevel::warning);
+            EXPECT_EQ(told[0].value(QStringLiteral("size")), QVariant(over));
+        }
+    }
+}
+
+// The asynchronous look-ups read the built-in images' digests on the pool: each waits while the
+// pool is held, then hands out the checked files; a damaged image is still refused.
+TEST(ReconditionSourceBundled, TheAsynchronousLookUpsHashOffTheWindowsThread) {
+    AssetTree tree;
+    const QString usb = tree.add(QStringLiteral("uvc_kroa_firmware/stable/kroa.img"), "kroa");
+    const QString ti = tree.add(QStringLiteral("isp_firmware/HZA-AR0144/stable/TI/a.bin"), "ti");
+    const QString nxp = tree.add(QStringLiteral("isp_firmware/HZA-AR0144/stable/NXP/b.bin"), "nxp");
+    const QString preTi = tree.add(QStringLiteral("isp_firmware/KROA-AR0144/stable/TI/pre.bin"), "pre ti");
+    const QString preKrob = tree.add(QStringLiteral("isp_firmware/KROB-AR0144/pre.bin"), "pre krob");
+    const BundledReconditionFirmwareSource source = tree.source();
+    {
+        HeldThreadPool pool;
+        ASSERT_TRUE(pool.isHeld());
+        auto usbLookUp = source.resolveUsbImgPath(CameraSeries::hza);
+        auto sensorLookUp = source.resolveSensorBinPaths({}, QStringLiteral("HZA-AR0144"));
+        auto preFlashLookUp = source.resolvePreFlashSensorBinPaths(CameraSeries::hzb);
+        EXPECT_FALSE(usbLookUp.isReady());
+        EXPECT_FALSE(sensorLookUp.isReady());
+        EXPECT_FALSE(preFlashLookUp.isReady());
+        pool.release();
+        EXPECT_EQ(await(std::move(usbLookUp)), usb);
+        EXPECT_EQ(await(std::move(sensorLookUp)), (QStringList{ti, nxp}));
+        EXPECT_EQ(await(std::move(preFlashLookUp)), (QStringList{preTi, preKrob}));
+    }
+    writeFile(nxp, "nxp, tampered");
+    EXPECT_EQ(failureText<ReconditionFirmwareIntegrityException>(
+                  [&] { await(source.resolveSensorBinPaths({}, QStringLiteral("HZA-AR0144"))); }),
+              QStringLiteral("Built-in firmware is damaged: ") + nxp);
 }
 
 TEST(ReconditionSourceBundled, FolderRulesMcuOrderAndIntegrity) {

@@ -321,6 +321,42 @@ TEST_F(SimulationNotifierRoadTest, AProfileTheSlotsCameraHasNoControlsForWarnsNa
     EXPECT_EQ(logs.withPrefix(QStringLiteral("Activated profile \"GridFar\" on ")).size(), 1u);
 }
 
+// A network camera's slot whose profile is in UVC mode (Pan 7200, Tilt 3600), a mode the camera
+// lacks: its start warns, naming the slot and each value as a control the camera lacks, once in the
+// log; the slot streams.
+TEST_F(SimulationNotifierRoadTest, ANetworkSlotsProfileInAModeTheCameraLacksWarnsNamingEachValue) {
+    ASSERT_NO_FATAL_FAILURE(startCameras());
+    const SimulationCamera camera = bralixCamera();
+    CompleteProfile uvc =
+        test::await(container.read(profileActivationRepositoryProvider).loadOspProfile(camera, std::nullopt));
+    uvc.profileName = QStringLiteral("GridUvc");
+    uvc.controlMode = ControlMode::uvc;
+    uvc.uvcSettings.pan = 7200;
+    uvc.uvcSettings.tilt = 3600;
+    uvc.uvcSettings.exposureMode = 1;
+    uvc.uvcSettings.whiteBalanceMode = 1;
+    // Under the name the camera reports, which the slot's record takes at assignment.
+    test::await(container.read(profileRepositoryProvider)
+                    .saveProfileCollection({bralix.camera()->state().deviceName, {uvc}, 0}));
+    test::await(grid().configureSlot(camera, SimulationConfigType::profile, std::nullopt, 0, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return !grid().state().slotList().at(0)->isEmpty(); }))
+        << grid().state().error().value_or("").toStdString();
+
+    test::LogCapture logs;
+    test::await(grid().streamAll());
+    ASSERT_TRUE(test::waitUntil([&] { return streamingSlots() == 1 && grid().state().warning(); }, 15000))
+        << grid().state().error().value_or("").toStdString();
+    const QStringList lines = grid().state().warning()->split('\n');
+    EXPECT_EQ(lines.value(0),
+              "Slot 1: profile \"GridUvc\" activated, but the camera did not take every value:");
+    EXPECT_EQ(lines.size(), 1 + 11) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("Pan: 7200 asked, the camera has no such control"));
+    EXPECT_TRUE(lines.contains("Tilt: 3600 asked, the camera has no such control"));
+    for (const QString& line : lines.mid(1))
+        EXPECT_TRUE(line.endsWith(" asked, the camera has no such control")) << line.toStdString();
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Profile \"GridUvc\" activated on ")).size(), 1u);
+}
+
 TEST_F(SimulationNotifierRoadTest, ACameraLeavingDiscoveryIsClearedOnceAndGivesItsHandleBack) {
     // The camera of discovery index 1 is gone from the second scan on.
     load(notifierRoadScenario(QStringLiteral("/dev/video2"), 2));

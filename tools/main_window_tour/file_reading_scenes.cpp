@@ -88,7 +88,26 @@ QList<Scene> fileReadingScenes() {
     reconditionCache.beforeStart = QStringLiteral(
         "swap:folder=.local/share/ZantriViewer/firmware/recondition/sensor/stable/HZA-AR0144-C/TI/"
         "HZA-AR0144-C_sensor_2.0.3_TI.bin");
-    return {customImage, snapshots, reconditionCache};
+    // A named pipe where the firmware downloads are kept, put there before the start: an update to a
+    // catalogue version fails at once, the dialog naming the folder and what stands there, and the
+    // camera keeps its version.
+    Scene firmwareFolder{
+        QStringLiteral("firmware-folder-not-a-folder"),
+        QStringLiteral("a named pipe at ~/.local/share/ZantriViewer/firmware, put there before the start: "
+                       "an update of the simulated USB camera to a catalogue version fails saying the "
+                       "firmware folder cannot be created because a named pipe stands there"),
+        QStringLiteral(
+            "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+            "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+            "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
+            "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+            "click:firmwareUpdateConfirmButton;"
+            "until:firmwareUpdateMessage=it is a named pipe (FIFO), not a folder;wait:300;"
+            "shot:firmware-folder-01-refused;click:firmwareUpdateCancelButton;gone:firmwareUpdateDialog;"
+            "click:firmwareListDialogCloseButton;until:firmwareRowVersion_uvc=2.1.4;"
+            "shot:firmware-folder-02-version-kept")};
+    firmwareFolder.beforeStart = QStringLiteral("swap:fifo=.local/share/ZantriViewer/firmware");
+    return {customImage, snapshots, reconditionCache, firmwareFolder};
 }
 
 }  // namespace zv::tour

@@ -21,6 +21,7 @@
 #include "core/di/provider_container.h"
 #include "core/platform/display_check.h"
 #include "core/preferences/preference_providers.h"
+#include "core/services/http_proxy_environment.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/entities/driver_system_programs.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
@@ -150,12 +151,9 @@ int main(int argc, char** argv) {
     // A tour is a demo run: camera discovery probes stay on loopback unless told otherwise.
     if (!qEnvironmentVariableIsSet("ZV_BRALIX_DISCOVERY_TARGETS"))
         qputenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1");
-    // Its peers answer on loopback: a proxy of the machine's environment must not carry their requests.
-    QByteArray direct = "127.0.0.1,localhost";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-        if (const QByteArray given = qgetenv(name); !given.isEmpty()) direct += ',' + given;
-    }
-    for (const char* name : {"no_proxy", "NO_PROXY"}) qputenv(name, direct);
+    // Its peers answer on loopback (the cameras at 127.0.0.2 and 127.0.0.3): a proxy of the
+    // machine's environment must not carry their requests.
+    zv::sendLoopbackDirect();
     QString stepsText;
     QString sceneName;
     QString shotsDir;

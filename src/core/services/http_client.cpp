@@ -19,6 +19,7 @@
 #include "core/async/cancel_token.h"
 #include "core/services/http_content_decoding.h"
 #include "core/services/http_transfer.h"
+#include "core/utils/app_logger.h"
 #include "core/utils/atomic_file_writer.h"
 #include "core/utils/bounded_json.h"
 #include "core/utils/regular_file.h"
@@ -134,26 +135,37 @@ private:
     std::optional<QString> inflateFailure_;
 };
 
+// An address as a text shows it: never with its user information, whose password a failure would
+// otherwise carry into the window, the log and a tool's output.
+QString shown(const QUrl& url) { return url.toString(QUrl::RemoveUserInfo); }
+
+// Where a refused redirect pointed, as the peer wrote it but without user information.
+QString shownLocation(const QByteArray& location) {
+    const QString text = QString::fromLatin1(location.left(512));
+    const QUrl url(text);
+    return url.isValid() ? shown(url) : AppLogger::maskUrlUserInfo(text);
+}
+
 [[noreturn]] void throwTooLarge(const AnswerBody& body, const QUrl& url, bool download) {
     throw HttpException(HttpErrorKind::tooLarge,
                         (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
-                            url.toString() +
+                            shown(url) +
                             QStringLiteral(" is larger than its limit of %1 bytes").arg(body.limit()));
 }
 
 [[noreturn]] void throwNotInflated(const AnswerBody& body, const QUrl& url, bool download) {
     throw HttpException(HttpErrorKind::connection,
                         (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
-                            url.toString() + QStringLiteral(" cannot be read: ") + *body.inflateFailure());
+                            shown(url) + QStringLiteral(" cannot be read: ") + *body.inflateFailure());
 }
 
 QString cancelledText(const QUrl& url, bool download) {
-    return (download ? QStringLiteral("Download of ") : QStringLiteral("Request to ")) + url.toString() +
+    return (download ? QStringLiteral("Download of ") : QStringLiteral("Request to ")) + shown(url) +
            QStringLiteral(" cancelled");
 }
 
 QString unreadableText(const QUrl& url, const QString& why) {
-    return QStringLiteral("The answer from ") + url.toString() + QStringLiteral(" cannot be read: ") + why;
+    return QStringLiteral("The answer from ") + shown(url) + QStringLiteral(" cannot be read: ") + why;
 }
 
 QString clientClosedText() { return QStringLiteral("The HTTP client was closed before the answer arrived"); }
@@ -162,15 +174,15 @@ std::optional<HttpException> redirectRefusal(const HttpAnswerHead& head, const Q
     const int status = head.statusCode;
     if (status < 300 || status > 399) return std::nullopt;
     const QByteArray location = head.value("Location").value_or(QByteArray());
-    QString text = QStringLiteral("Refused redirect (HTTP %1) from ").arg(status) + url.toString();
-    if (!location.isEmpty()) text += QStringLiteral(" to ") + QString::fromLatin1(location.left(512));
+    QString text = QStringLiteral("Refused redirect (HTTP %1) from ").arg(status) + shown(url);
+    if (!location.isEmpty()) text += QStringLiteral(" to ") + shownLocation(location);
     return HttpException(HttpErrorKind::badResponse, text, status);
 }
 
 // Why a transfer ended without a whole answer, as the caller's failure; nullopt for a whole
 // answer and for the ends its reader or its owner caused (they know why).
 std::optional<HttpException> transferFailure(const HttpTransfer& e, bool download) {
-    const QString url = e.url().toString();
+    const QString url = shown(e.url());
     const auto within = [&url](const QString& what) { return what + QStringLiteral(" (") + url + u')'; };
     const std::optional<int> status =
         e.head() ? std::optional<int>(e.head()->statusCode) : std::optional<int>();
@@ -528,7 +540,7 @@ QCoro::Task<qint64> finishDownload(std::unique_ptr<RequestRun> run, std::unique_
     if (status && (*status < 200 || *status > 299)) {
         throw HttpException(
             HttpErrorKind::badResponse,
-            QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + url.toString(),
+            QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + shown(url),
             *status);
     }
     if (failure) throw *failure;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -169,11 +170,22 @@ std::optional<qint64> LocalLogFileSystem::fileSize(const QString& path, QString*
 }
 
 std::optional<QString> LocalLogFileSystem::notRegular(const QString& path) {
-    // A link is judged by what it points to, as appending judges it; one that leads round in a loop is
-    // no missing file a rotation may move a log onto.
-    const auto kind = RegularFile::nonRegularKind(path);
-    if (!kind) return std::nullopt;
-    return RegularFile::refusalText(*kind);
+    // What is at the name itself: the rotation moves and removes names, never what a link leads to.
+    // A link is refused whatever it leads to, told apart by where it leads: to nothing (which a
+    // rename would otherwise take for a free name and refuse at every write), round in a loop, or to
+    // something.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0) {
+        if (errno == ELOOP) return RegularFile::refusalText(symbolicLinkLoopText());
+        return std::nullopt;
+    }
+    if (S_ISREG(entry.st_mode)) return std::nullopt;
+    if (!S_ISLNK(entry.st_mode)) return RegularFile::refusalText(entry.st_mode);
+    struct stat target {};
+    if (::stat(native.constData(), &target) == 0) return RegularFile::refusalText(entry.st_mode);
+    if (errno == ELOOP) return RegularFile::refusalText(symbolicLinkLoopText());
+    return RegularFile::refusalText(QStringLiteral("a link to nothing"));
 }
 
 bool LocalLogFileSystem::remove(const QString& path, QString* error) {
@@ -534,9 +546,10 @@ bool AppLogger::rotateLogs() {
     const QString base = *currentLogFilePath();
     auto numbered = [&](int n) { return base + QLatin1Char('.') + QString::number(n); };
     // Every name the rotation moves a file out of or into holds a regular file or nothing. One that
-    // holds anything else (a FIFO, a folder, a link that leads round in a loop) stops the rotation
-    // before it changes anything: moved on, the thing would end up where the oldest log is removed, a
-    // loop would be taken for a free name and replaced, and logs moved around it would be lost.
+    // holds anything else (a FIFO, a folder, a link, also one that leads nowhere or round in a loop)
+    // stops the rotation before it changes anything: moved on, the thing would end up where the
+    // oldest log is removed, a dangling link or a loop would be taken for a free name the rename then
+    // refuses, and logs moved around it would be lost.
     for (int n = 0; n <= kMaxRotatedFiles; ++n) {
         const QString path = n == 0 ? base : numbered(n);
         if (const auto problem = fs_->notRegular(path)) {
@@ -548,7 +561,11 @@ bool AppLogger::rotateLogs() {
     rotationRefusalReason_.clear();
     QString error;
     auto fail = [&] {
-        print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error);
+        // Once for a run of the same failure: the rotation is tried again after every write.
+        if (error != rotationFailure_) {
+            rotationFailure_ = error;
+            print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error);
+        }
         return false;
     };
 
@@ -558,6 +575,7 @@ bool AppLogger::rotateLogs() {
         if (fs_->exists(numbered(n)) && !fs_->rename(numbered(n), numbered(n + 1), &error)) return fail();
     }
     if (fs_->exists(base) && !fs_->rename(base, numbered(1), &error)) return fail();
+    rotationFailure_.clear();
     return true;
 }
 
@@ -565,9 +583,15 @@ void AppLogger::refuseRotation(const QString& path, const QString& reason) {
     if (rotationRefusedFor_ == path) return;
     rotationRefusedFor_ = path;
     rotationRefusalReason_ = reason;
-    print(QStringLiteral("AppLogger: Not rotating the logs, ") + path +
-          QStringLiteral(" is left as it is: ") + reason);
+    const QString text =
+        QStringLiteral("Not rotating the logs, ") + path + QStringLiteral(" is left as it is: ") + reason;
+    print(QStringLiteral("AppLogger: ") + text);
     StorageProblems::instance().report({StorageProblem::Kind::logRotationRefused, path, reason});
+    // Once in app.log too, for whoever reads it later. Queued directly: at start the logger is not
+    // yet marked initialised, and a refusal met while flushing is written with the next flush.
+    LogEntry entry(text, LogLevel::warning, QStringLiteral("AppLogger"), clock_->now());
+    options_.developerLog(entry);
+    if (onLoggerThread()) addToQueue(std::move(entry));
 }
 
 QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
@@ -600,12 +624,49 @@ QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
 
 QString AppLogger::maskUrlUserInfo(const QString& text) {
     if (!text.contains(QStringLiteral("://"))) return text;
-    // The authority ends at the first "/", "?", "#" or blank; its user-info runs to the last "@"
-    // before that, so a password holding "@" is masked whole.
-    static const QRegularExpression userInfo(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.\\-]*://)[^\\s/?#@]*(?:@[^\\s/?#@]*)*@"));
-    QString masked = text;
-    masked.replace(userInfo, QStringLiteral("\\1***@"));
+    // A URL's authority ends at "/", "?", "#" or a line break; its user information runs from the
+    // scheme's "//" to the "@" before the host. A password may hold "@", ":" and blanks (a "%20"
+    // decoded for showing), so:
+    // - the user information reaches the first "@" of the authority, and on over every further "@"
+    //   reached without a blank ("u:p@ss@host");
+    // - a blank before that first "@" belongs to a password only when what precedes it is no
+    //   address of its own: "http://host:8080 for bob@example.test" is an address followed by
+    //   words, "http://user:Top Secret@host" is not.
+    static const QRegularExpression scheme(QStringLiteral("[A-Za-z][A-Za-z0-9+.\\-]*://"));
+    static const QRegularExpression addressAlone(
+        QStringLiteral("^(?:\\[[0-9A-Fa-f:.]*\\]|[^\\s@:\\[\\]]+)(?::[0-9]*)?[.,;:!?)\\]}>'\"]*$"));
+    const auto endsAuthority = [](QChar c) {
+        return c == u'/' || c == u'?' || c == u'#' || c == u'\n' || c == u'\r';
+    };
+    // Where the user information that starts at `from` ends (its last "@"), if there is one.
+    const auto userInfoEnd = [&](qsizetype from) -> std::optional<qsizetype> {
+        qsizetype end = from;
+        while (end < text.size() && !endsAuthority(text[end])) ++end;
+        const qsizetype firstAt = text.indexOf(QLatin1Char('@'), from);
+        if (firstAt < 0 || firstAt >= end) return std::nullopt;
+        qsizetype blank = from;
+        while (blank < firstAt && !text[blank].isSpace()) ++blank;
+        if (blank < firstAt && addressAlone.match(text.mid(from, blank - from)).hasMatch())
+            return std::nullopt;
+        qsizetype last = firstAt;
+        for (qsizetype i = firstAt + 1; i < end && !text[i].isSpace(); ++i) {
+            if (text[i] == u'@') last = i;
+        }
+        return last;
+    };
+    QString masked;
+    qsizetype copied = 0;
+    for (auto it = scheme.globalMatch(text); it.hasNext();) {
+        const qsizetype from = it.next().capturedEnd();
+        if (from < copied) continue;
+        const std::optional<qsizetype> at = userInfoEnd(from);
+        if (!at) continue;
+        masked += QStringView(text).mid(copied, from - copied);
+        masked += QStringLiteral("***");
+        copied = *at;
+    }
+    if (copied == 0) return text;
+    masked += QStringView(text).mid(copied);
     return masked;
 }
 

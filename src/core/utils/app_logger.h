@@ -89,7 +89,8 @@ public:
     // none.
     virtual std::optional<qint64> fileSize(const QString& path, QString* error) = 0;
     // Why what is at the path is no regular file ("it is a folder, not a regular file"); nothing for
-    // a regular file, or when nothing is there.
+    // a regular file, or when nothing is there. A link is judged as itself, not by what it leads to:
+    // "a link to nothing", "a symbolic-link loop" or "a symbolic link".
     virtual std::optional<QString> notRegular(const QString& path) = 0;
     virtual bool remove(const QString& path, QString* error) = 0;
     // Moves the entry without opening it; refuses when something is at the new name.
@@ -110,10 +111,10 @@ public:
 // The application logger: a bounded queue flushed periodically to logs/app.log, rotated with five
 // older files kept. Callers never wait for file work and never see its failures; the logger's own
 // problems go to standard output, and a log file it cannot write (or rotate: a FIFO, a folder or a
-// symbolic-link loop at one of the names, which the rotation then leaves as it is) to StorageProblems
-// for the user. An app.log that is not rotated is written up to kMaxUnrotatedFileSize, then left whole
-// with a last line saying why, while entries go on reaching the developer log; writing it starts
-// again once a rotation succeeds.
+// link of any kind at one of the names, which the rotation then leaves as it is) to StorageProblems
+// for the user; a refused rotation is also written once into app.log. An app.log that is not rotated is
+// written up to kMaxUnrotatedFileSize, then left whole with a last line saying why, while entries go on
+// reaching the developer log; writing it starts again once a rotation succeeds.
 class AppLogger {
 public:
     static constexpr LogLevel kMinimumLevel = LogLevel::info;
@@ -261,6 +262,9 @@ private:
     // The file the last refused rotation named, so that it is printed once, not at every write, and why.
     QString rotationRefusedFor_;
     QString rotationRefusalReason_;
+    // The last failure of a rotation that was not refused (a rename the system refused), printed
+    // once until a rotation succeeds or fails otherwise.
+    QString rotationFailure_;
     // app.log is over kMaxFileSize and the last rotation did not move it.
     bool oversizeUnrotated_ = false;
     bool fileLoggingStopped_ = false;

@@ -200,11 +200,16 @@ std::optional<QByteArray> RegularFile::readAll(qint64 maxBytes) {
     return bytes;
 }
 
-std::optional<QString> RegularFile::sha256Hex() {
+std::optional<QString> RegularFile::sha256Hex(qint64 maxBytes, const std::atomic<bool>* stop) {
     if (fd_ < 0) return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    qint64 total = 0;
     for (;;) {
+        if (stop && stop->load()) {
+            problem_ = QStringLiteral("the reading was stopped");
+            return std::nullopt;
+        }
         const ssize_t n = ::read(fd_, chunk.data(), size_t(chunk.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -212,6 +217,12 @@ std::optional<QString> RegularFile::sha256Hex() {
             return std::nullopt;
         }
         if (n == 0) break;
+        total += n;
+        if (total > maxBytes) {
+            tooLarge_ = true;
+            problem_ = QStringLiteral("it is larger than %1 bytes").arg(maxBytes);
+            return std::nullopt;
+        }
         hash.addData(QByteArrayView(chunk.constData(), n));
     }
     return QString::fromLatin1(hash.result().toHex());

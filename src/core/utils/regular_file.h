@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <limits>
 #include <optional>
 #include <sys/types.h>
 
@@ -69,8 +71,10 @@ public:
     // Never reads more than maxBytes + 1 bytes.
     std::optional<QByteArray> readAll(qint64 maxBytes);
     // The SHA-256 of the rest of the file as lower-case hex, read in pieces; nothing when a read
-    // fails (problem() says why).
-    std::optional<QString> sha256Hex();
+    // fails, when more than maxBytes are met (isTooLarge(): the file grew while it was read) or when
+    // stop is set between two pieces (problem() says which).
+    std::optional<QString> sha256Hex(qint64 maxBytes = std::numeric_limits<qint64>::max(),
+                                     const std::atomic<bool>* stop = nullptr);
     // All of bytes at the end of a file opened for appending; false with problem() otherwise.
     bool append(const QByteArray& bytes);
     void close();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <zlib.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -103,6 +105,38 @@ QByteArray reason(int status) {
 
 QByteArray jsonBytes(const Json& j) { return QByteArray::fromStdString(j.dump()); }
 
+// The Content-Encoding a fault's "encoding" sends; nullopt for a name the peer does not know.
+std::optional<QByteArray> encodingName(const QString& encoding) {
+    if (encoding == QLatin1String("gzip") || encoding == QLatin1String("gzip-members")) return "gzip";
+    if (encoding == QLatin1String("deflate")) return "deflate";
+    return std::nullopt;
+}
+
+// The bytes compressed whole: windowBits 31 gives a gzip member, -15 raw deflate.
+QByteArray compressed(const QByteArray& bytes, int windowBits) {
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(int(deflateBound(&z, uLong(bytes.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    z.avail_in = uInt(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    out.truncate(int(z.total_out));
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+QByteArray encoded(const QByteArray& body, const QString& encoding) {
+    if (encoding == QLatin1String("deflate")) return compressed(body, -15);
+    if (encoding == QLatin1String("gzip-members")) {
+        const qsizetype half = body.size() / 2;
+        return compressed(body.left(half), 31) + compressed(body.mid(half), 31);
+    }
+    return compressed(body, 31);
+}
+
 RouteAnswer notFound(const QString& what) {
     return {404, jsonBytes(Json{{"detail", (what + QStringLiteral(" not found")).toStdString()}})};
 }
@@ -161,6 +195,9 @@ QList<Fault> parseFaults(const QByteArray& json, QString* error) {
             fault.endlessHead = str(f, "endless_head");
             if (!fault.endlessHead.isEmpty() && fault.endlessHead != "line" && fault.endlessHead != "lines")
                 throw std::runtime_error("\"endless_head\" must be \"line\" or \"lines\"");
+            fault.encoding = str(f, "encoding");
+            if (!fault.encoding.isEmpty() && !encodingName(fault.encoding))
+                throw std::runtime_error("\"encoding\" must be \"gzip\", \"deflate\" or \"gzip-members\"");
             faults << fault;
         }
     } catch (const std::exception& e) {
@@ -566,6 +603,11 @@ void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, Route
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";
     if (!answer.contentType.isEmpty()) head += "Content-Type: " + answer.contentType + "\r\n";
+    if (fault && !fault->encoding.isEmpty()) {
+        knobs << QStringLiteral("encoding");
+        answer.body = encoded(answer.body, fault->encoding);
+        head += "Content-Encoding: " + encodingName(fault->encoding).value_or("identity") + "\r\n";
+    }
     head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
     record.status = answer.status;
 

@@ -64,6 +64,9 @@ struct Fault {
     // "line" or "lines": the status line, then a header that never ends (one header line without
     // end, or header lines without end), written as fast as the client reads until it goes.
     QString endlessHead;
+    // The body sent with this Content-Encoding: "gzip", "deflate" (raw deflate, as some servers
+    // send it) or "gzip-members" (gzip, in two members of about half the body each).
+    QString encoding;
 };
 
 // Parses a faults document (a JSON list of fault objects; see README). Empty list on error.

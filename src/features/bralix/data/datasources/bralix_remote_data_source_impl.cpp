@@ -96,7 +96,7 @@ QCoro::Task<HttpResponse> exchange(HttpClient* client, Request request, HttpRequ
     }
     if (response.statusCode < 200 || response.statusCode > 299) {
         QString text = QStringLiteral("HTTP ") + QString::number(response.statusCode) +
-                       QStringLiteral(" for ") + url.toString();
+                       QStringLiteral(" for ") + url.toString(QUrl::RemoveUserInfo);
         const QString said = QString::fromUtf8(response.body.left(200)).simplified();
         if (!said.isEmpty()) text += QStringLiteral(": ") + said;
         throw HttpException(HttpErrorKind::badResponse, text, response.statusCode);

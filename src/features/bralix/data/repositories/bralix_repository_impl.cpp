@@ -133,7 +133,9 @@ BralixStreamStatus streamStatusOf(const Json& answer, const QString& ip) {
     }
     // The address is dialled as it is: it may name the camera itself and nothing else.
     if (url && !isOnCamera(*url, ip)) {
-        throw BralixStreamException(QStringLiteral("Refused the camera's RTSP address ") + *url +
+        // Shown with its user information masked: the refusal says that there was some, not what.
+        throw BralixStreamException(QStringLiteral("Refused the camera's RTSP address ") +
+                                    AppLogger::maskUrlUserInfo(*url) +
                                     QStringLiteral(": it is not on the camera's own address ") + ip);
     }
     BralixStreamStatus status;

@@ -70,6 +70,7 @@ public:
           factory_(std::move(factory)),
           options_(options),
           address_(std::move(address)),
+          shownAddress_(QUrl(address_).toString(QUrl::RemoveUserInfo)),
           stream_(std::move(stream)),
           failures_(options.clock ? *options.clock : SystemClock::instance(),
                     options.repeatedFailureLogIntervalMs),
@@ -124,7 +125,7 @@ private:
             failures_.reset();
         } else {
             failures_.report(QStringLiteral("Inference SSE returned HTTP %1").arg(status_), std::nullopt,
-                             LogData{{QStringLiteral("uri"), address_}});
+                             LogData{{QStringLiteral("uri"), shownAddress_}});
         }
     }
 
@@ -189,7 +190,7 @@ private:
     void endConnection(const std::optional<QString>& failure = std::nullopt) {
         if (failure) {
             failures_.report(QStringLiteral("Inference SSE connection failed"), failure,
-                             LogData{{QStringLiteral("uri"), address_}});
+                             LogData{{QStringLiteral("uri"), shownAddress_}});
         }
         dropConnection(true);
         if (!emitValue(std::nullopt)) return;
@@ -220,6 +221,7 @@ private:
     BralixInferenceStreamServiceImpl::ClientFactory factory_;
     BralixInferenceStreamOptions options_;
     QString address_;
+    QString shownAddress_;  // as log lines show it: without user information
     EventStream<FrameValue> stream_;
     RepeatedFailureLog failures_;
     BralixSseLineSplitter splitter_;

@@ -15,6 +15,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "core/utils/file_digest.h"
 #include "core/utils/regular_file.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
@@ -42,7 +43,7 @@ QCoro::Task<Json> requireMap(HttpClient* http, QString base, QString pathAndQuer
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw HttpException(HttpErrorKind::badResponse,
                             QStringLiteral("HTTP ") + QString::number(response.statusCode) +
-                                QStringLiteral(" for ") + url.toString(),
+                                QStringLiteral(" for ") + url.toString(QUrl::RemoveUserInfo),
                             response.statusCode);
     }
     Json body = firmwareAnswerObject(response.body);
@@ -138,10 +139,16 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     }
     const QString partPath = privateDir.filePath(QStringLiteral("download"));
 
-    auto announced = std::make_shared<qint64>(-1);
+    // The body as it was sent: the bytes that came and the length the answer announced (-1: none).
+    struct Sent {
+        qint64 received = 0;
+        qint64 announced = -1;
+    };
+    auto sent = std::make_shared<Sent>();  // shared: the progress callback fills it, the check reads it
     auto userProgress = request.progress;
-    HttpClient::Progress progress = [announced, userProgress](qint64 received, qint64 total) {
-        if (total >= 0) *announced = total;
+    HttpClient::Progress progress = [sent, userProgress](qint64 received, qint64 total) {
+        sent->received = received;
+        if (total >= 0) sent->announced = total;
         if (userProgress) userProgress(received, total);
     };
     HttpRequestOptions options;
@@ -157,16 +164,22 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     auto task = http_.downloadToFile(url, partPath, options, progress);
     const qint64 written = co_await std::move(task);
 
-    // Looked at and hashed through one descriptor that never waits on what it finds.
+    // Looked at and hashed through one descriptor that never waits on what it finds. The catalogue's
+    // size and digest are the image's: checked on the bytes saved, which are the body decoded from
+    // whatever Content-Encoding carried it; the announced length counts the body as sent.
     RegularFile part = RegularFile::openForReading(partPath);
     if (!part.isOpen() || part.size() != written) throw failed();
-    if (*announced >= 0 && written != *announced) throw failed();
+    if (sent->announced >= 0 && sent->received != sent->announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
-        const std::optional<QString> digest = part.sha256Hex();
-        if (!digest || digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) throw failed();
+        // Off the window's thread: an image may be hundreds of MiB. The worker closes the file.
+        auto hashing = sha256HexOffThread(std::move(part), written);
+        const FileDigest digest = co_await std::move(hashing);
+        if (!digest.hex || digest.hex->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0)
+            throw failed();
+    } else {
+        part.close();
     }
-    part.close();
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(partPath).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);

@@ -40,7 +40,7 @@ struct FirmwareApiLimits {
     int transferTimeoutMs = 60000;           // look-ups
     int downloadTimeoutMs = 10 * 60 * 1000;  // one artifact, however it trickles
     // An artifact's bytes when the catalogue lists no size (a listed size is the limit otherwise).
-    qint64 maxArtifactBytes = qint64(256) * 1024 * 1024;
+    qint64 maxArtifactBytes = kMaxFirmwareImageBytes;
 };
 
 class FirmwareApiDatasourceImpl final : public FirmwareApiDatasource {

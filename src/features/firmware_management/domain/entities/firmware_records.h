@@ -11,6 +11,10 @@
 
 namespace zv {
 
+// The largest firmware image the program takes: a catalogue download, a custom image the user
+// picks, a recondition image kept in the cache. Bridge and sensor images are far smaller.
+inline constexpr qint64 kMaxFirmwareImageBytes = qint64(256) * 1024 * 1024;
+
 struct FirmwareProduct {
     QString productName;
     bool hasMultiMcu = false;

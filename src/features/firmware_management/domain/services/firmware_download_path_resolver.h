@@ -17,8 +17,15 @@ public:
 
     // StateError "HOME environment variable not found." without HOME.
     QString getDownloadDirectoryPath() const;
-    // The folder, created with its parents when missing, joined with the name.
+    // The folder, created with its parents when missing, joined with the name. When it cannot be:
+    // StateError "Cannot create the firmware folder: <folder>: <why>", why naming what stands there
+    // (whyNoFolder); the update that asked logs it.
     QString getFirmwareFilePath(const QString& fileName) const;
+    // Why a folder cannot be made: what stands at it or at one of its parents instead of a folder
+    // ("it is a named pipe (FIFO), not a folder", "/home/u/.local is a file, not a folder", "it is a
+    // link to nothing, not a folder", "it is a symbolic-link loop, not a folder"), else the
+    // system's reason ("Permission denied").
+    static QString whyNoFolder(const QString& folder);
     // Removes the private download folders earlier runs left in the folder (an update cut off by a
     // crash or a kill); answers how many. Nothing without HOME or without the folder.
     int removeLeftoverDownloads() const;

@@ -115,7 +115,7 @@ public:
         FirmwareDownloadProgress progress = {}, std::shared_ptr<const CancelToken> cancel = nullptr) const;
 
     // As large as a catalogue artifact may be.
-    static constexpr qint64 kMaxLocalImageBytes = qint64(256) * 1024 * 1024;
+    static constexpr qint64 kMaxLocalImageBytes = kMaxFirmwareImageBytes;
 
     static void validateExtension(const QString& path, FirmwareKind kind);
 

@@ -23,6 +23,7 @@
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/os_profile/data/dto/profile_dto.h"
 #include "features/os_profile/domain/entities/profile_property_ids.h"
+#include "features/os_profile/domain/services/profile_read_answer.h"
 #include "features/os_profile/domain/services/profile_read_window.h"
 #include "features/property_controls/data/datasources/isp_property_data_source_impl.h"
 #include "features/property_controls/data/datasources/uvc_property_data_source_impl.h"
@@ -197,6 +198,14 @@ QString readBackFailureText(const std::exception_ptr& failure) {
     }
 }
 
+// What a read-back learnt from a read that failed: a control the camera lacks, no answer in time,
+// or the reason the camera gave.
+ProfilePropertyReadBack failedReadBack(const std::exception_ptr& failure) {
+    if (profileReadGotNoAnswer(failure))
+        return ProfilePropertyReadBack::timedOut(readBackFailureText(failure));
+    return ProfilePropertyReadBack::failed(readBackFailureText(failure));
+}
+
 // What a local camera holds of one property. A range that cannot be read leaves the value to be
 // compared on its own.
 QCoro::Task<ProfilePropertyReadBack> readLocalProperty(QuorbelDeviceDatasource* gateway,
@@ -218,22 +227,27 @@ QCoro::Task<ProfilePropertyReadBack> readLocalProperty(QuorbelDeviceDatasource* 
         failure = std::current_exception();
     }
     if (missing) co_return ProfilePropertyReadBack::missingControl();
-    if (failure) co_return ProfilePropertyReadBack::failed(readBackFailureText(failure));
+    if (failure) co_return failedReadBack(failure);
     if (request.isModeFlag) co_return ProfilePropertyReadBack::read(*reading);
+    std::exception_ptr rangeFailure;
     try {
         auto read = request.id.isIsp() ? isp.getPropertyRange(handle, request.id.isp())
                                        : uvc.getPropertyRange(handle, request.id.uvc());
         const SdkPropertyRangeDto range = co_await std::move(read);
         reading->range = PropertyRange{range.min, range.max, range.step, range.defaultValue};
     } catch (...) {
-        reading->range.reset();
+        rangeFailure = std::current_exception();
     }
-    co_return ProfilePropertyReadBack::read(*reading);
+    ProfilePropertyReadBack answer = ProfilePropertyReadBack::read(*reading);
+    answer.unanswered = profileReadGotNoAnswer(rangeFailure);
+    co_return answer;
 }
 
-// The same for a network camera's image setting; one it reports as unsupported is a control it lacks.
+// The same for a network camera, which has its image settings and nothing else: the UVC controls
+// are ones it lacks, as is a setting it reports as unsupported.
 QCoro::Task<ProfilePropertyReadBack> readBralixProperty(BralixRemoteDataSource* bralix, QString ipAddress,
                                                         int port, ProfilePropertyRequest request) {
+    if (!request.id.isIsp()) co_return ProfilePropertyReadBack::missingControl();
     const QString setting = BralixPropertyMapper::toSettingName(request.id.isp());
     std::optional<ProfilePropertyReading> reading;
     bool missing = false;
@@ -248,7 +262,8 @@ QCoro::Task<ProfilePropertyReadBack> readBralixProperty(BralixRemoteDataSource* 
         failure = std::current_exception();
     }
     if (missing) co_return ProfilePropertyReadBack::missingControl();
-    if (failure) co_return ProfilePropertyReadBack::failed(readBackFailureText(failure));
+    if (failure) co_return failedReadBack(failure);
+    std::exception_ptr rangeFailure;
     try {
         auto read = bralix->getIspSettingRange(ipAddress, port, setting);
         const IspSettingRangeDto range = co_await std::move(read);
@@ -257,26 +272,37 @@ QCoro::Task<ProfilePropertyReadBack> readBralixProperty(BralixRemoteDataSource* 
                                            range.defaultValue.value_or(*range.min)};
         }
     } catch (...) {
-        reading->range.reset();
+        rangeFailure = std::current_exception();
     }
-    co_return ProfilePropertyReadBack::read(*reading);
+    ProfilePropertyReadBack answer = ProfilePropertyReadBack::read(*reading);
+    answer.unanswered = profileReadGotNoAnswer(rangeFailure);
+    co_return answer;
 }
 
 // Each read's answer, in the place of its request; the readings outlive the reads that fill them.
-QCoro::Task<void> readBackInto(PropertyReader read, ProfilePropertyRequest request,
+// Tells the window whether the camera answered.
+QCoro::Task<bool> readBackInto(PropertyReader read, ProfilePropertyRequest request,
                                std::shared_ptr<std::vector<ProfilePropertyReadBack>> readBacks,
                                std::size_t index) {
     auto reading = read(request);
     ProfilePropertyReadBack answer = co_await std::move(reading);
+    const bool answered = !answer.unanswered;
     (*readBacks)[index] = std::move(answer);
+    co_return answered;
 }
 
-// Reads every request back, a few at a time, then compares: what the camera holds decides, not what
-// it answered to the write, since a camera may refuse single values of a profile it accepted.
-QCoro::Task<UntakenProfileProperties> readBackProfile(std::vector<ProfilePropertyRequest> requests,
+// Reads back every value the profile sets by hand in the family of its control mode, a few at a
+// time, then compares: what the camera holds decides, not what it answered to the write, since a
+// camera may refuse single values of a profile it accepted. Every road accounts for a profile this
+// way; a camera without the family's controls says so through its reader. Once a read gets no
+// answer the rest are not asked for and are named as not read.
+QCoro::Task<UntakenProfileProperties> readBackProfile(CompleteProfile profile, bool withEhdr,
                                                       PropertyReader read) {
+    std::vector<ProfilePropertyRequest> requests =
+        profilePropertyRequests(profile, profile.controlMode, withEhdr);
     // Shared by the window's reads and this frame, which awaits them all.
-    auto readBacks = std::make_shared<std::vector<ProfilePropertyReadBack>>(requests.size());
+    auto readBacks = std::make_shared<std::vector<ProfilePropertyReadBack>>(
+        requests.size(), ProfilePropertyReadBack::skipped());
     ProfileReadWindow::Read readOne = [read, requests, readBacks](std::size_t index) {
         return readBackInto(read, requests[index], readBacks, index);
     };
@@ -288,8 +314,8 @@ QCoro::Task<UntakenProfileProperties> readBackProfile(std::vector<ProfilePropert
 QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway,
                                                               const SdkResultHandler* limits,
                                                               ZnCameraHandle handle, QString profileJson,
-                                                              QString profileName,
-                                                              std::vector<ProfilePropertyRequest> requests) {
+                                                              CompleteProfile profile, bool withEhdr) {
+    const QString profileName = profile.profileName;
     std::exception_ptr loadFailure;
     try {
         auto load = gateway->loadProfileConfig(handle, profileJson);
@@ -313,7 +339,7 @@ QCoro::Task<UntakenProfileProperties> loadAndActivateOnHandle(QuorbelDeviceDatas
     PropertyReader read = [gateway, limits, handle](ProfilePropertyRequest request) {
         return readLocalProperty(gateway, limits, handle, request);
     };
-    auto check = readBackProfile(std::move(requests), std::move(read));
+    auto check = readBackProfile(profile, withEhdr, std::move(read));
     UntakenProfileProperties untaken = co_await std::move(check);
     co_return untaken;
 }
@@ -335,13 +361,10 @@ QCoro::Task<UntakenProfileProperties> activateLocalProfile(
         validateLocalProfileCompatibility(*context, profile);
     }
     const QString json = compactProfileJson(profile);
-    const QString name = profile.profileName;
-    // The family the profile's control mode names is the one it drives the camera with.
-    std::vector<ProfilePropertyRequest> requests =
-        profilePropertyRequests(profile, profile.controlMode, localCameraHasEhdr(*camera));
-    HandleAction<UntakenProfileProperties> action = [gateway, limits, json, name,
-                                                     requests](ZnCameraHandle handle) {
-        return loadAndActivateOnHandle(gateway, limits, handle, json, name, requests);
+    const bool withEhdr = localCameraHasEhdr(*camera);
+    HandleAction<UntakenProfileProperties> action = [gateway, limits, json, profile,
+                                                     withEhdr](ZnCameraHandle handle) {
+        return loadAndActivateOnHandle(gateway, limits, handle, json, profile, withEhdr);
     };
     auto run = withLocalCameraHandle<UntakenProfileProperties>(gateway, *mainSessions, camera,
                                                                std::move(action), std::move(localSession));
@@ -377,12 +400,11 @@ QCoro::Task<UntakenProfileProperties> activateBralixProfile(BralixRemoteDataSour
                                        profile.profileName);
     }
     logProfileActivated(profile.profileName, cameraName, "bralix");
-    // A network camera has only the image settings, and never the eHDR ones.
-    std::vector<ProfilePropertyRequest> requests = profilePropertyRequests(profile, ControlMode::isp, false);
     PropertyReader read = [bralix, ipAddress, port](ProfilePropertyRequest request) {
         return readBralixProperty(bralix, ipAddress, port, request);
     };
-    auto check = readBackProfile(std::move(requests), std::move(read));
+    // A network camera never has the eHDR settings.
+    auto check = readBackProfile(profile, false, std::move(read));
     UntakenProfileProperties untaken = co_await std::move(check);
     co_return untaken;
 }

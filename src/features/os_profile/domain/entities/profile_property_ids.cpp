@@ -169,12 +169,16 @@ UntakenProfileProperties findUntakenProfileProperties(const std::vector<ProfileP
         const ProfilePropertyRequest& request = requests[i];
         // A request the read-back gave no answer for is still accounted for.
         const ProfilePropertyReadBack readBack =
-            i < readBacks.size() ? readBacks[i] : ProfilePropertyReadBack::failed(QStringLiteral("not read"));
+            i < readBacks.size() ? readBacks[i] : ProfilePropertyReadBack::skipped();
         if (!readBack.reading) {
-            untaken.push_back(
-                readBack.noSuchControl
-                    ? UntakenProfileProperty::noSuchControl(request.id, request.asked)
-                    : UntakenProfileProperty::readBackFailed(request.id, request.asked, readBack.failure));
+            if (readBack.notRead) {
+                untaken.push_back(UntakenProfileProperty::notRead(request.id, request.asked));
+            } else if (readBack.noSuchControl) {
+                untaken.push_back(UntakenProfileProperty::noSuchControl(request.id, request.asked));
+            } else {
+                untaken.push_back(
+                    UntakenProfileProperty::readBackFailed(request.id, request.asked, readBack.failure));
+            }
             continue;
         }
         const ProfilePropertyReading& reading = *readBack.reading;

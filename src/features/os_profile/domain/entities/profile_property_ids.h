@@ -47,17 +47,27 @@ struct ProfilePropertyReadBack {
     // Without a reading: the camera has no control for the property, else why the read failed.
     bool noSuchControl = false;
     QString failure{};
+    // A call of this read got no answer in time: the camera has stopped answering, and the reads
+    // after it are not made.
+    bool unanswered = false;
+    // Never asked: an earlier read got no answer.
+    bool notRead = false;
 
-    static ProfilePropertyReadBack read(ProfilePropertyReading reading) { return {reading, false, {}}; }
-    static ProfilePropertyReadBack missingControl() { return {std::nullopt, true, {}}; }
+    static ProfilePropertyReadBack read(ProfilePropertyReading reading) { return {reading}; }
+    static ProfilePropertyReadBack missingControl() { return {std::nullopt, true}; }
     static ProfilePropertyReadBack failed(QString failure) {
         return {std::nullopt, false, std::move(failure)};
     }
+    static ProfilePropertyReadBack timedOut(QString failure) {
+        return {std::nullopt, false, std::move(failure), true};
+    }
+    static ProfilePropertyReadBack skipped() { return {std::nullopt, false, {}, false, true}; }
 };
 
 // The requests the camera did not take, each accounted for: it holds another value than the one
 // asked (a value between the camera's steps never counts as held), or holds it outside the range it
-// reports, or it has no such control, or the read failed. readBacks[i] answers requests[i].
+// reports, or it has no such control, or the read failed, or it was not read. readBacks[i] answers
+// requests[i]; a request without one counts as not read.
 UntakenProfileProperties findUntakenProfileProperties(const std::vector<ProfilePropertyRequest>& requests,
                                                       const std::vector<ProfilePropertyReadBack>& readBacks);
 

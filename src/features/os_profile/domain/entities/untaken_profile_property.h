@@ -13,9 +13,10 @@ namespace zv {
 
 // A value of an activated profile that the camera does not hold: it holds another one (it refused
 // or changed the value, or holds it outside the range it reports), it has no control for the
-// property, or the value could not be read back.
+// property, the value could not be read back, or it was never read, as the camera had stopped
+// answering an earlier read.
 struct UntakenProfileProperty {
-    enum class Kind { heldOther, noSuchControl, readBackFailed };
+    enum class Kind { heldOther, noSuchControl, readBackFailed, notRead };
 
     PropertyIdentifier id;
     qint64 asked = 0;
@@ -33,6 +34,9 @@ struct UntakenProfileProperty {
     }
     static UntakenProfileProperty readBackFailed(PropertyIdentifier id, qint64 asked, QString failure) {
         return {id, asked, 0, std::nullopt, Kind::readBackFailed, std::move(failure)};
+    }
+    static UntakenProfileProperty notRead(PropertyIdentifier id, qint64 asked) {
+        return {id, asked, 0, std::nullopt, Kind::notRead, {}};
     }
 
     // The asked value lies inside the range but between two of its steps, which a camera cannot hold.

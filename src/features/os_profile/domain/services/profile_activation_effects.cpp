@@ -8,6 +8,7 @@
 #include "core/events/event_bus.h"
 #include "core/utils/app_logger.h"
 #include "features/os_profile/domain/entities/profile_property_ids.h"
+#include "features/os_profile/domain/services/profile_read_answer.h"
 #include "features/os_profile/domain/services/profile_read_window.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
@@ -29,18 +30,22 @@ const std::vector<PropertyIdentifier>& refreshedUvcIds() {
     return ids;
 }
 
-// The repository and the bus are whole-run: they outlive every read.
-QCoro::Task<void> refreshOne(PropertyRepository* properties, EventBus* bus, PropertyOperationTarget target,
+// The repository and the bus are whole-run: they outlive every read. Tells the window whether the
+// camera answered.
+QCoro::Task<bool> refreshOne(PropertyRepository* properties, EventBus* bus, PropertyOperationTarget target,
                              PropertyIdentifier id) {
     std::optional<PropertyValue> value;
     QString reason;
+    std::exception_ptr failure;
     try {
         auto read = properties->getPropertyValue(target, id);
         value = co_await std::move(read);
     } catch (const PropertyControlException& e) {
         reason = e.reason();
+        failure = std::current_exception();
     } catch (...) {
-        reason = errorText(std::current_exception());
+        failure = std::current_exception();
+        reason = errorText(failure);
     }
     if (value) {
         bus->publish(std::make_shared<PropertyValueChangedEvent>(
@@ -49,6 +54,7 @@ QCoro::Task<void> refreshOne(PropertyRepository* properties, EventBus* bus, Prop
         bus->publish(std::make_shared<PropertyOperationFailedEvent>(
             reason, ProfileActivationEffects::kRefreshOperation, id, target));
     }
+    co_return !profileReadGotNoAnswer(failure);
 }
 
 }  // namespace
@@ -84,7 +90,12 @@ QCoro::Task<void> ProfileActivationEffects::refreshProfileProperties(ProfileCame
         return refreshOne(properties, bus, target, ids[index]);
     };
     auto reads = ProfileReadWindow::run(ids.size(), std::move(read));
-    co_await std::move(reads);
+    const std::size_t started = co_await std::move(reads);
+    // The camera stopped answering: what was not asked for is not shown as if it were current.
+    for (std::size_t i = started; i < ids.size(); ++i) {
+        bus_.publish(std::make_shared<PropertyOperationFailedEvent>(kNotReadReason, kRefreshOperation, ids[i],
+                                                                    target));
+    }
 }
 
 }  // namespace zv

@@ -14,6 +14,9 @@ class PropertyRepository;
 class ProfileActivationEffects {
 public:
     static inline const QString kRefreshOperation = QStringLiteral("refresh profile properties");
+    // The failure of a property the refresh did not read, as an earlier read got no answer.
+    static inline const QString kNotReadReason =
+        QStringLiteral("Not read: the camera did not answer an earlier read");
 
     ProfileActivationEffects(PropertyRepository& properties, EventBus& bus)
         : properties_(properties), bus_(bus) {}
@@ -23,7 +26,8 @@ public:
                                                     const CompleteProfile& profile);
 
     // Reads every profile property of the context's control mode, a few at a time, and announces
-    // each value (or its failure); a failed read never fails the refresh. Fails only for a local
+    // each value (or its failure); a failed read never fails the refresh. Once a read gets no answer
+    // the rest are not read and announced as failed with kNotReadReason. Fails only for a local
     // target without device path or session.
     QCoro::Task<void> refreshProfileProperties(ProfileCameraContext context);
 

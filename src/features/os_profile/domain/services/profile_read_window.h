@@ -12,12 +12,15 @@ namespace zv {
 class ProfileReadWindow {
 public:
     static constexpr std::size_t kDefaultWidth = 4;
-    using Read = std::function<QCoro::Task<void>(std::size_t index)>;
+    // Whether the camera answered: a read it left without an answer (a time-out) tells that it has
+    // stopped answering, and waiting out the same limit for every further read would only add up.
+    using Read = std::function<QCoro::Task<bool>(std::size_t index)>;
 
     // Runs read(0) .. read(count - 1), started in that order, at most `width` at once: the next one
-    // starts as soon as any earlier one ends. Ends when every started read has; a read that fails
-    // starts no more, and its failure is raised then.
-    static QCoro::Task<void> run(std::size_t count, Read read, std::size_t width = kDefaultWidth);
+    // starts as soon as any earlier one ends. Once a read goes unanswered no further read starts.
+    // Ends when every started read has, with the number started (reads [started, count) were not);
+    // a read that fails starts no more, and its failure is raised then.
+    static QCoro::Task<std::size_t> run(std::size_t count, Read read, std::size_t width = kDefaultWidth);
 };
 
 }  // namespace zv

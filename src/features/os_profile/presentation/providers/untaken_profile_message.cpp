@@ -47,6 +47,8 @@ QString UntakenProfileMessage::describe(const UntakenProfileProperty& property) 
             return line + QStringLiteral("the camera has no such control");
         case UntakenProfileProperty::Kind::readBackFailed:
             return line + QStringLiteral("the read-back failed: ") + property.failure;
+        case UntakenProfileProperty::Kind::notRead:
+            return line + kNotReadText;
         case UntakenProfileProperty::Kind::heldOther:
             break;
     }

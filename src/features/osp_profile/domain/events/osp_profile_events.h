@@ -6,6 +6,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/events/base_event.h"
+#include "features/os_profile/domain/entities/untaken_profile_property.h"
 
 namespace zv {
 
@@ -32,10 +33,25 @@ public:
     QString typeName() const override { return QStringLiteral("OspProfileResetEvent"); }
 };
 
+// The camera runs its on-sensor profile; untaken: the values of it the camera did not take
+// (empty when it took the profile whole).
 class OspProfileActivatedEvent : public OspProfileEvent {
 public:
-    using OspProfileEvent::OspProfileEvent;
+    explicit OspProfileActivatedEvent(QString deviceKey, QString profileName = {}, QString cameraName = {},
+                                      UntakenProfileProperties untaken = {})
+        : OspProfileEvent(std::move(deviceKey)),
+          profileName_(std::move(profileName)),
+          cameraName_(std::move(cameraName)),
+          untaken_(std::move(untaken)) {}
+    const QString& profileName() const { return profileName_; }
+    const QString& cameraName() const { return cameraName_; }
+    const UntakenProfileProperties& untaken() const { return untaken_; }
     QString typeName() const override { return QStringLiteral("OspProfileActivatedEvent"); }
+
+private:
+    QString profileName_;
+    QString cameraName_;
+    UntakenProfileProperties untaken_;
 };
 
 class OspProfileSetAsProfileEvent : public OspProfileEvent {

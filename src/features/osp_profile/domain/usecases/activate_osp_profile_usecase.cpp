@@ -32,15 +32,17 @@ QCoro::Task<OspProfileActivationResult> ActivateOspProfileUseCase::activate(OspP
         auto format = applyFormat_.call(mapped, profile, startPreview, stopPreview);
         const ProfileFormatApplicationResult applied = co_await std::move(format);
         auto push = activation_.activateProfile(camera, profile, std::nullopt);
-        co_await std::move(push);
+        UntakenProfileProperties untaken = co_await std::move(push);
         if (applied.refreshProperties) {
             const ProfileCameraContext refreshed =
                 OspProfileCameraContextMapper::toProfileCameraContext(updated);
             auto refresh = effects_.refreshProfileProperties(refreshed);
             co_await std::move(refresh);
         }
-        bus_.publish(std::make_shared<OspProfileActivatedEvent>(key));
-        result = OspProfileActivationResult{context, profile, updated, applied.previewRestarted};
+        bus_.publish(std::make_shared<OspProfileActivatedEvent>(key, profile.profileName,
+                                                                context.displayName(), untaken));
+        result = OspProfileActivationResult{context, profile, updated, applied.previewRestarted,
+                                            std::move(untaken)};
     } catch (...) {
         failure = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "features/os_profile/domain/entities/profile.h"
+#include "features/os_profile/domain/entities/untaken_profile_property.h"
 #include "features/os_profile/domain/usecases/apply_profile_format_usecase.h"
 #include "features/osp_profile/domain/entities/osp_profile_camera_context.h"
 
@@ -21,6 +22,8 @@ struct OspProfileActivationResult {
     // The context with the profile's format as current.
     OspProfileCameraContext updatedContext{};
     bool previewRestarted = false;
+    // The values of the profile the camera did not take; empty when it took the profile whole.
+    UntakenProfileProperties untakenProperties{};
 
     friend bool operator==(const OspProfileActivationResult&, const OspProfileActivationResult&) = default;
 };

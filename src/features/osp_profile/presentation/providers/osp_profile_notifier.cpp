@@ -12,6 +12,7 @@
 #include "core/utils/app_logger.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "features/osp_profile/di/osp_profile_providers.h"
 #include "features/osp_profile/domain/events/osp_profile_events.h"
 #include "features/osp_profile/domain/repositories/osp_profile_repository.h"
@@ -26,8 +27,8 @@ namespace zv {
 namespace {
 
 // The activation's preview steps, run under the ownership of the run that activates.
-ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderContainer* container,
-                                                                     MainCameraLifecycleOwnership ownership) {
+ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(
+    ProviderContainer* container, const MainCameraLifecycleOwnership& ownership) {
     return [container, ownership]() {
         auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->stopInTransactionOrThrow(ownership,
@@ -37,7 +38,7 @@ ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderCon
 }
 
 ActivateOspProfileUseCase::PreviewStep ospStartPreviewAfterFormatChange(
-    ProviderContainer* container, MainCameraLifecycleOwnership ownership) {
+    ProviderContainer* container, const MainCameraLifecycleOwnership& ownership) {
     return [container, ownership]() {
         auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->startInTransactionOrThrow(
@@ -56,6 +57,7 @@ OspProfileState OspProfileState::idle() const {
 OspProfileState OspProfileState::withoutMessages() const {
     OspProfileState s = *this;
     s.successMessage.reset();
+    s.warningMessage.reset();
     s.errorMessage.reset();
     return s;
 }
@@ -186,9 +188,10 @@ void OspProfileNotifier::resubscribeEvents(const QString& deviceKey) {
     cancelEvents();
     // The bus delivers on a later turn of the event loop already.
     events_ = container_.read(eventBusProvider)
-                  .on<OspProfileEvent>(this, [this, deviceKey](std::shared_ptr<const OspProfileEvent> event) {
-                      if (event->deviceKey() == deviceKey) handleOspProfileEvent(*event);
-                  });
+                  .on<OspProfileEvent>(
+                      this, [this, deviceKey](const std::shared_ptr<const OspProfileEvent>& event) {
+                          if (event->deviceKey() == deviceKey) handleOspProfileEvent(*event);
+                      });
     subscribed_ = true;
 }
 
@@ -201,8 +204,14 @@ void OspProfileNotifier::handleOspProfileEvent(const OspProfileEvent& event) {
         s.successMessage = kResetMessage;
     } else if (dynamic_cast<const OspProfileSetAsProfileEvent*>(&event)) {
         s.successMessage = kCopiedMessage;
-    } else if (dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
-        s.successMessage = kActivatedMessage;
+    } else if (const auto* activated = dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
+        if (activated->untaken().empty()) {
+            s.successMessage = kActivatedMessage;
+        } else {
+            UntakenProfileMessage::log(activated->profileName(), activated->cameraName(),
+                                       activated->untaken(), kLogTag);
+            s.warningMessage = UntakenProfileMessage::text(kActivatedWarningHeading, activated->untaken());
+        }
     } else if (dynamic_cast<const OspProfileSavedEvent*>(&event)) {
         s.hasSavedProfile = true;
         s.successMessage = kSavedMessage;
@@ -215,7 +224,7 @@ void OspProfileNotifier::endOperationIfCameraChanged(const OspProfileCameraConte
 }
 
 void OspProfileNotifier::clearMessage() {
-    if (!state().successMessage && !state().errorMessage) return;
+    if (!state().successMessage && !state().warningMessage && !state().errorMessage) return;
     setState(state().withoutMessages());
 }
 
@@ -227,7 +236,7 @@ QCoro::Task<void> OspProfileNotifier::save() {
     next.isSaving = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive(
         [self, captured](const MainCameraLifecycleOwnership&) { return saveUnderOwnership(self, captured); });
@@ -277,7 +286,7 @@ QCoro::Task<void> OspProfileNotifier::reset() {
     next.isResetting = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership&) {
         return resetUnderOwnership(self, captured);
@@ -335,7 +344,7 @@ QCoro::Task<void> OspProfileNotifier::activate() {
     next.isActivating = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership& ownership) {
         return activateUnderOwnership(self, captured, ownership);
@@ -369,7 +378,7 @@ QCoro::Task<void> OspProfileNotifier::setAsProfile(QString name) {
     next.isSettingAsProfile = true;
     setState(next);
     QPointer<OspProfileNotifier> self(this);
-    const OspProfileCameraContext captured = *context;
+    const OspProfileCameraContext& captured = *context;
     auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, name](const MainCameraLifecycleOwnership&) {
         return setAsProfileUnderOwnership(self, captured, name);

@@ -19,7 +19,7 @@ namespace zv {
 
 class OspProfileEvent;
 
-// The on-sensor profile panel's state. Every change that does not name a message clears both.
+// The on-sensor profile panel's state. Every change that does not name a message clears them.
 struct OspProfileState {
     bool hasSelectedCamera = false;
     bool hasSavedProfile = false;
@@ -29,6 +29,8 @@ struct OspProfileState {
     bool isSettingAsProfile = false;
     bool isResetting = false;
     std::optional<QString> successMessage{};
+    // An activation the camera did not take whole: the values it did not take.
+    std::optional<QString> warningMessage{};
     std::optional<QString> errorMessage{};
 
     bool isBusy() const { return isSaving || isActivating || isSettingAsProfile || isResetting; }
@@ -50,6 +52,8 @@ public:
     static inline const QString kResetMessage = QStringLiteral("OSP profile reset to defaults successfully");
     static inline const QString kCopiedMessage = QStringLiteral("Profile added successfully");
     static inline const QString kActivatedMessage = QStringLiteral("OSP profile activated successfully");
+    static inline const QString kActivatedWarningHeading =
+        QStringLiteral("OSP profile activated, but the camera did not take every value:");
     static inline const QString kStoppedDuringSave =
         QStringLiteral("Camera streaming stopped while the OSP profile was being saved");
     static inline const QString kStoppedDuringReset =

@@ -4,6 +4,7 @@
 #include "core/events/event_bus.h"
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
+#include "features/os_profile/presentation/providers/untaken_profile_message.h"
 #include "features/osp_profile/domain/events/osp_profile_events.h"
 
 namespace zv {
@@ -16,7 +17,7 @@ OspProfileUserEventLogBridge::OspProfileUserEventLogBridge(ProviderContainer& co
 }
 
 void OspProfileUserEventLogBridge::recordOspProfileEvent(const OspProfileEvent& event) {
-    const QString camera = event.deviceKey();
+    const QString& camera = event.deviceKey();
     const auto info = [&](const QString& message, const char* title,
                           std::optional<QString> details = std::nullopt) {
         log_.record(message, UserEventLogSeverity::info, source, QString::fromLatin1(title),
@@ -31,9 +32,19 @@ void OspProfileUserEventLogBridge::recordOspProfileEvent(const OspProfileEvent& 
              "OSP profile reset");
     } else if (dynamic_cast<const OspProfileSetAsProfileEvent*>(&event)) {
         info(QStringLiteral("OSP settings were copied to a local profile."), "OSP copied to profile", camera);
-    } else if (dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
-        info(QStringLiteral("OSP profile was applied to ") + camera + QLatin1Char('.'),
-             "OSP profile activated");
+    } else if (const auto* activated = dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
+        if (activated->untaken().empty()) {
+            info(QStringLiteral("OSP profile was applied to ") + camera + QLatin1Char('.'),
+                 "OSP profile activated");
+            return;
+        }
+        QStringList lines;
+        for (const UntakenProfileProperty& property : activated->untaken())
+            lines << UntakenProfileMessage::describe(property);
+        log_.record(QStringLiteral("OSP profile was activated on ") + camera +
+                        QStringLiteral(", but the camera did not take every value."),
+                    UserEventLogSeverity::warning, source, QStringLiteral("OSP profile activated"),
+                    lines.join(QStringLiteral("; ")), event.timestamp());
     } else if (dynamic_cast<const OspProfileSavedEvent*>(&event)) {
         info(QStringLiteral("OSP profile was saved on ") + camera + QLatin1Char('.'), "OSP profile saved");
     }

@@ -183,6 +183,14 @@ void OSPProfileContent::scheduleMessages(const OspProfileState& previous, const 
             notifier->clearMessage();
         });
     }
+    if (next.warningMessage && next.warningMessage != previous.warningMessage) {
+        const QString message = *next.warningMessage;
+        QTimer::singleShot(0, this, [self, notifier, message] {
+            if (!self || notifier->state().warningMessage != message) return;
+            SnackbarService::showWarning(self, message, std::nullopt, std::nullopt, kWarningDurationMs);
+            notifier->clearMessage();
+        });
+    }
     if (next.errorMessage && next.errorMessage != previous.errorMessage) {
         const QString message = *next.errorMessage;
         QTimer::singleShot(0, this, [self, notifier, message] {

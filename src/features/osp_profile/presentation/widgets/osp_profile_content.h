@@ -31,6 +31,8 @@ struct OspProfileButtonSpec {
 class OSPProfileContent : public QWidget {
 public:
     static inline const QString kNameHint = QStringLiteral("Enter OSP Profile Name");
+    // A warning names every value the camera did not take; it stays long enough to read them.
+    static constexpr int kWarningDurationMs = 8000;
     static inline const QString kCopyTooltip =
         QStringLiteral("Please save OSP profile once before setting OSPProfile As Profile");
     static inline const QString kActivateTooltip =

@@ -24,6 +24,10 @@ public:
     // PropertyValidationException "Property <name> has incomplete data: <property>".
     QCoro::Task<Property> operator()(PropertyIdentifier id, PropertyOperationTarget target) const;
 
+    // Expires with the use case: a caller that waited on something else first checks it before
+    // reading.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
+
 private:
     PropertyRepository& repository_;
     EventBus& eventBus_;

@@ -12,6 +12,7 @@
 #include "core/di/core_providers.h"
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
+#include "core/services/http_client.h"
 #include "core/utils/app_logger.h"
 #include "features/property_controls/di/property_usecase_providers.h"
 #include "features/property_controls/domain/events/property_events.h"
@@ -26,6 +27,42 @@ namespace {
 const QString kPropertyNotifierTag = QStringLiteral("PropertyNotifier");
 
 QString secondsText(int ms) { return QString::number(ms / 1000.0); }
+
+// Whether the failure is, or wraps, a request its client ended (the application closing).
+bool isCancellation(const std::exception_ptr& failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const HttpException& e) {
+        return e.kind() == HttpErrorKind::cancelled;
+    } catch (const PropertyControlException& e) {
+        return isCancellation(e.cause());
+    } catch (...) {
+    }
+    return false;
+}
+
+// A write the camera turned down or the checks refused, as opposed to one that got no answer, was
+// ended by its client, found no camera to write to, or that the camera cannot make at all: what it
+// holds instead can be read back.
+bool isRefusal(const std::exception_ptr& failure) {
+    if (isCancellation(failure)) return false;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const PropertyTimeoutException&) {
+        return false;
+    } catch (const PropertyUnsupportedException&) {
+        return false;
+    } catch (const PropertySessionException&) {
+        return false;
+    } catch (const PropertyTargetUnavailableException&) {
+        return false;
+    } catch (const PropertyControlException& e) {
+        return !e.reason().contains(QStringLiteral("Timeout")) &&
+               !e.reason().contains(QStringLiteral("NATIVE_TIMEOUT"));
+    } catch (...) {
+    }
+    return false;
+}
 
 bool isUnsupported(const std::exception_ptr& failure) {
     try {
@@ -172,6 +209,8 @@ QCoro::Task<> PropertyNotifier::setValue(int value) {
     const Property current = *state().property;
     QPointer<PropertyNotifier> self(this);
     SetPropertyValueUseCase* const set = setUseCase_;
+    GetPropertyUseCase* const get = getUseCase_;
+    const std::weak_ptr<const bool> servicesAlive = get->lifetime();
     std::exception_ptr failure;
     try {
         auto write = (*set)(current, propertyId_, operationTarget_, value);
@@ -180,15 +219,50 @@ QCoro::Task<> PropertyNotifier::setValue(int value) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    if (failure) {
-        // The failure event the use case announced decides the state.
-        devLogWarning(
-            QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), errorMapper_.map(failure)),
-            kPropertyNotifierTag);
+    if (!failure) {
+        const Property base = state().isLoaded() && state().property ? *state().property : current;
+        setState(PropertyState::loaded(base.copyWith({.value = value})));
         co_return;
     }
-    const Property base = state().isLoaded() && state().property ? *state().property : current;
-    setState(PropertyState::loaded(base.copyWith({.value = value})));
+    const QString reason = errorMapper_.map(failure);
+    std::optional<Property> held;
+    if (isRefusal(failure) && !servicesAlive.expired()) {
+        // The field must not go on showing the refused value as if the camera held it.
+        try {
+            auto read = (*get)(propertyId_, operationTarget_);
+            auto limited = withTimeout(std::move(read), loadTimeoutMs_);
+            held = co_await std::move(limited);
+        } catch (...) {
+            // Announced by the read; the failure event decides the state.
+        }
+        if (!self) co_return;
+    }
+    if (!held) {
+        // The failure event the use case announced decides the state.
+        devLogWarning(QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), reason),
+                      kPropertyNotifierTag);
+        co_return;
+    }
+    const QString note = refusalNote(value, *held, reason);
+    devLogWarning(QStringLiteral("Failed to set %1 to %2: %3; the camera holds %4")
+                      .arg(propertyId_.name(), QString::number(value), reason,
+                           QString::number(held->value.value_or(0))),
+                  kPropertyNotifierTag);
+    setState(PropertyState::refused(*held, PropertyRefusal{value, note}));
+}
+
+QString PropertyNotifier::refusalNote(int asked, const Property& held, const QString& reason) {
+    const QString holds = QStringLiteral("; the camera holds ") +
+                          (held.value ? QString::number(*held.value) : QStringLiteral("an unknown value"));
+    if (held.min && held.max && (asked < *held.min || asked > *held.max)) {
+        return QStringLiteral("%1 is out of range (%2 to %3)").arg(asked).arg(*held.min).arg(*held.max) +
+               holds;
+    }
+    if (held.min && held.step && *held.step > 1 &&
+        (static_cast<qint64>(asked) - *held.min) % *held.step != 0) {
+        return QStringLiteral("%1 is not a step of %2").arg(asked).arg(*held.step) + holds;
+    }
+    return QStringLiteral("%1 was refused (%2)").arg(QString::number(asked), reason) + holds;
 }
 
 void PropertyNotifier::onEvent(const PropertyEvent& event) {
@@ -209,12 +283,9 @@ void PropertyNotifier::onEvent(const PropertyEvent& event) {
         const bool keep = state().isLoaded() && failed->operation().startsWith(QStringLiteral("set ")) &&
                           !failed->reason().contains(QStringLiteral("Timeout")) &&
                           !failed->reason().contains(QStringLiteral("NATIVE_TIMEOUT"));
-        if (keep) {
-            devLogWarning(QStringLiteral("Keeping loaded state for %1 after %2 failure: %3")
-                              .arg(propertyId_.name(), failed->operation(), failed->reason()),
-                          kPropertyNotifierTag);
-            return;
-        }
+        // The writer logs its own failure; the control keeps its value until the read-back, if
+        // any, says what the camera holds.
+        if (keep) return;
         setError(failed->reason(), failed->unsupported());
     }
 }

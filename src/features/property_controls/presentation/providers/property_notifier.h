@@ -44,15 +44,30 @@ struct PropertyParamsHash {
     std::size_t operator()(const PropertyParams& p) const noexcept;
 };
 
-// Loading, loaded with one property, or an error text.
+// A value the camera refused, read back: what was asked and the note shown beside the field,
+// which says why and what the camera holds ("3599 is not a step of 3600; the camera holds 0").
+struct PropertyRefusal {
+    int asked = 0;
+    QString note;
+
+    friend bool operator==(const PropertyRefusal&, const PropertyRefusal&) = default;
+};
+
+// Loading, loaded with one property, or an error text. A loaded state that follows a refused
+// write carries the refusal, once: the next change of the property drops it.
 struct PropertyState {
     enum class Kind { loading, loaded, error };
     Kind kind = Kind::loading;
     std::optional<Property> property{};
     QString message{};
+    std::optional<PropertyRefusal> refusal{};
 
     static PropertyState loading() { return {}; }
     static PropertyState loaded(const Property& p) { return {Kind::loaded, p, {}}; }
+    // What the camera holds after it refused a value.
+    static PropertyState refused(const Property& held, PropertyRefusal refusal) {
+        return {Kind::loaded, held, {}, std::move(refusal)};
+    }
     static PropertyState error(QString m) { return {Kind::error, std::nullopt, std::move(m)}; }
 
     bool isLoading() const { return kind == Kind::loading; }
@@ -95,7 +110,14 @@ public:
     void build();
 
     QCoro::Task<void> load();
+    // A value the camera refuses (a value off its range or steps, or a write it turns down) is read
+    // back: the state then holds what the camera holds, with the refusal.
     QCoro::Task<void> setValue(int value);
+
+    // The note beside a refused value: "<asked> is out of range (<min> to <max>); the camera holds
+    // <held>", "<asked> is not a step of <step>; the camera holds <held>", else "<asked> was refused
+    // (<reason>); the camera holds <held>".
+    static QString refusalNote(int asked, const Property& held, const QString& reason);
 
     const CameraPropertyControlTarget& target() const { return target_; }
     PropertyIdentifier propertyId() const { return propertyId_; }

@@ -180,9 +180,10 @@ QString AdjustableValueDisplay::text() const { return field_->text(); }
 bool AdjustableValueDisplay::isRepeating() const { return repeatDelay_->isActive() || repeat_->isActive(); }
 
 void AdjustableValueDisplay::setConfig(const AdjustableValueDisplayConfig& config) {
-    const bool changed = config.value != config_.value || config.decimals != config_.decimals;
     config_ = config;
-    if (!editing_ && changed) field_->setText(ValueEntryText::formatScaled(config_.value, config_.decimals));
+    // Against what the field shows: a committed value the camera refused gives way to what it holds.
+    const QString text = ValueEntryText::formatScaled(config_.value, config_.decimals);
+    if (!editing_ && field_->text() != text) field_->setText(text);
     applyLook();
 }
 

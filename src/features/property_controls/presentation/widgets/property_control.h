@@ -39,7 +39,8 @@ struct ControlWidgetBuilder {
 };
 
 // One labelled row of the camera controls, aligned to its end: the label box, then the control.
-// Under the row, for a few seconds, a short note when a typed value was clamped or refused.
+// Under the row, for a few seconds, a short note when a typed value was clamped or refused, by the
+// box or by the camera.
 class PropertyControl : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,8 @@ public:
     ControlBody* body() const { return body_; }
     // Hidden while there is nothing to say.
     QLabel* note() const { return note_; }
+    // Says under the row, as a refused entry is told, why the camera did not take a value.
+    void showRefusal(const QString& note) { showNote(note, true); }
 
     static constexpr int kNoteMs = 6000;
 

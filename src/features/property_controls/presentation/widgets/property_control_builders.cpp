@@ -138,6 +138,14 @@ void BasePropertyControlBuilder::showFunctional(PropertyControlConfig config) {
     showOnly(functional_);
 }
 
+void BasePropertyControlBuilder::tellRefusal(const PropertyNotifier& notifier, std::optional<QString>& told) {
+    const std::optional<PropertyRefusal>& refusal = notifier.state().refusal;
+    const std::optional<QString> now = refusal ? std::optional(refusal->note) : std::nullopt;
+    if (now == told) return;
+    told = now;
+    if (now && view_ == PropertyControlBuilderView::functional) functional_->showRefusal(*now);
+}
+
 SinglePropertyControlBuilder::SinglePropertyControlBuilder(ProviderContainer& container,
                                                            CameraPropertyControlTarget target,
                                                            PropertyItemConfigPtr item, QWidget* parent)
@@ -198,6 +206,7 @@ void SinglePropertyControlBuilder::rebuild() {
         case Kind::realtimePair:
             break;
     }
+    tellRefusal(*notifier_, toldRefusal_);
 }
 
 PropertyControl* SinglePropertyControlBuilder::makeFunctional(PropertyControlConfig config) {
@@ -240,6 +249,8 @@ void RangePropertyControlBuilder::rebuild() {
     }
     showFunctional(
         RangeSliderConfigFactory::create(range_->label(), *min_->state().property, *max_->state().property));
+    tellRefusal(*min_, toldMinRefusal_);
+    tellRefusal(*max_, toldMaxRefusal_);
 }
 
 PropertyControl* RangePropertyControlBuilder::makeFunctional(PropertyControlConfig config) {

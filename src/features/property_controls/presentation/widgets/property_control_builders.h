@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include <QString>
 #include <QWidget>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
@@ -42,6 +44,9 @@ protected:
     void showFunctional(PropertyControlConfig config);
     // Installs the callbacks of the working row; called once, when it is first built.
     virtual PropertyControl* makeFunctional(PropertyControlConfig config) = 0;
+    // Once the working row shows what the camera holds after it refused a value, says why under
+    // the row; told keeps the refusal last told for this notifier, so that each is told once.
+    void tellRefusal(const PropertyNotifier& notifier, std::optional<QString>& told);
 
     ProviderContainer& container_;
 
@@ -69,6 +74,7 @@ private:
 
     std::shared_ptr<PropertyNotifier> notifier_;  // shared: auto-dispose handle
     TimeUnitNotifier* unit_ = nullptr;            // whole-run; only for an exposure-time item
+    std::optional<QString> toldRefusal_;
 };
 
 class RangePropertyControlBuilder final : public BasePropertyControlBuilder {
@@ -87,6 +93,8 @@ private:
     std::shared_ptr<PropertyNotifier> mode_;
     std::shared_ptr<PropertyNotifier> min_;
     std::shared_ptr<PropertyNotifier> max_;
+    std::optional<QString> toldMinRefusal_;
+    std::optional<QString> toldMaxRefusal_;
 };
 
 class RealtimePropertyPairControlBuilder final : public BasePropertyControlBuilder {

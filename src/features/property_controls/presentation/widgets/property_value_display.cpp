@@ -65,9 +65,10 @@ PropertyValueDisplay::~PropertyValueDisplay() {
 QString PropertyValueDisplay::text() const { return field_->text(); }
 
 void PropertyValueDisplay::setConfig(ValueDisplayConfig config) {
-    const bool textChanged = config.text != config_.text;
     config_ = std::move(config);
-    if (!editing_ && textChanged) field_->setText(config_.text);
+    // Against what the box shows, not the last text it was given: a committed value the camera
+    // refused gives way to what it holds, even when that is the value shown before.
+    if (!editing_ && field_->text() != config_.text) field_->setText(config_.text);
     applyLook();
 }
 

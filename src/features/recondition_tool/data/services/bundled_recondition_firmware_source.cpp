@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include "core/errors/app_errors.h"
+#include "core/utils/file_digest.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/regular_file.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
@@ -13,6 +14,11 @@
 namespace zv {
 
 namespace {
+
+ReconditionFirmwareIntegrityException unreadableImage(const QString& path, const QString& why) {
+    return ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware cannot be read: ") + path +
+                                                 QStringLiteral(": ") + why);
+}
 
 // "<hex digest>  <path below assets/firmware>" per line. Read through the opener that never waits
 // and within its bound: a manifest that cannot be read says why, rather than calling every built-in
@@ -38,21 +44,23 @@ QHash<QString, QString> readManifest(const QString& path) {
     return digests;
 }
 
-// The image's digest, read through one descriptor; refused by kind, or past the bound.
-QString sha256Of(const QString& path) {
+// The image, opened through the one descriptor its digest is read from; refused by kind, or past
+// the bound.
+RegularFile openImage(const QString& path) {
     RegularFile file = RegularFile::openForReading(path);
-    const auto unreadable = [&](const QString& why) {
-        return ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware cannot be read: ") +
-                                                     path + QStringLiteral(": ") + why);
-    };
-    if (!file.isOpen()) throw unreadable(file.problem());
+    if (!file.isOpen()) throw unreadableImage(path, file.problem());
     if (file.size() > BundledReconditionFirmwareSource::kMaxImageBytes) {
-        throw unreadable(QStringLiteral("it is larger than %1 bytes")
-                             .arg(BundledReconditionFirmwareSource::kMaxImageBytes));
+        throw unreadableImage(path, QStringLiteral("it is larger than %1 bytes")
+                                        .arg(BundledReconditionFirmwareSource::kMaxImageBytes));
     }
-    const std::optional<QString> digest = file.sha256Hex();
-    if (!digest) throw unreadable(file.problem());
-    return *digest;
+    return file;
+}
+
+void requireDigest(const QString& path, const FileDigest& digest, const QString& expected) {
+    if (!digest.hex) throw unreadableImage(path, digest.problem);
+    if (*digest.hex != expected) {
+        throw ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware is damaged: ") + path);
+    }
 }
 
 }  // namespace
@@ -70,16 +78,39 @@ QString BundledReconditionFirmwareSource::firstExistingDirectory(const QStringLi
     return candidates.back();
 }
 
-QString BundledReconditionFirmwareSource::verifiedSingleFile(const QString& folder) const {
+BundledReconditionFirmwareSource::Located BundledReconditionFirmwareSource::locate(
+    const QString& folder) const {
     const QString file = FileUtils::getSingleFileInDirectory(resolveAsset_(folder));
     const QString root = resolveAsset_(QLatin1String(ReconditionCameraSeriesPolicy::kFirmwareRoot));
     const QString relative = QDir::cleanPath(QDir(root).relativeFilePath(file));
     const QHash<QString, QString> manifest = readManifest(resolveAsset_(QLatin1String(kManifestPath)));
     const QString expected = relative.startsWith(QLatin1String("..")) ? QString() : manifest.value(relative);
-    if (expected.isEmpty() || sha256Of(file) != expected) {
+    if (expected.isEmpty()) {
         throw ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware is damaged: ") + file);
     }
-    return file;
+    return {file, expected};
+}
+
+QString BundledReconditionFirmwareSource::verifiedSingleFile(const QString& folder) const {
+    const Located found = locate(folder);
+    RegularFile file = openImage(found.file);
+    FileDigest digest;
+    digest.hex = file.sha256Hex(kMaxImageBytes);
+    if (!digest.hex) digest.problem = file.problem();
+    requireDigest(found.file, digest, found.expected);
+    return found.file;
+}
+
+QCoro::Task<QStringList> BundledReconditionFirmwareSource::verifiedSingleFiles(QStringList folders) const {
+    QStringList files;
+    for (const QString& folder : folders) {
+        const Located found = locate(folder);
+        auto hashing = sha256HexOffThread(openImage(found.file), kMaxImageBytes);
+        const FileDigest digest = co_await std::move(hashing);
+        requireDigest(found.file, digest, found.expected);
+        files << found.file;
+    }
+    co_return files;
 }
 
 QStringList BundledReconditionFirmwareSource::supportedMcuSubDirs(const QString& productFolder) const {
@@ -96,17 +127,17 @@ QStringList BundledReconditionFirmwareSource::supportedMcuSubDirs(const QString&
     return McuFirmwareSubDir::sortByFallbackOrder(names);
 }
 
-QString BundledReconditionFirmwareSource::usbImgPath(CameraSeries series) const {
+QStringList BundledReconditionFirmwareSource::usbFolders(CameraSeries series) const {
     const QString folder = policy_.bundledUsbFirmwareDirectory(series);
-    return verifiedSingleFile(firstExistingDirectory({channelDirectory(folder), folder}));
+    return {firstExistingDirectory({channelDirectory(folder), folder})};
 }
 
-QStringList BundledReconditionFirmwareSource::sensorBinPaths(const QStringList& mcuOrder,
-                                                             const QString& bundledProductName) const {
+QStringList BundledReconditionFirmwareSource::sensorFolders(const QStringList& mcuOrder,
+                                                            const QString& bundledProductName) const {
     const QString base = policy_.bundledSensorFirmwareDirectory(bundledProductName);
     const QString productFolder = firstExistingDirectory({channelDirectory(base), base});
     const QStringList present = supportedMcuSubDirs(productFolder);
-    if (present.isEmpty()) return {verifiedSingleFile(productFolder)};
+    if (present.isEmpty()) return {productFolder};
     // The asked order first (present names only, once each), then the rest in TI, NXP order.
     QStringList order;
     for (const QString& m : mcuOrder) {
@@ -115,42 +146,64 @@ QStringList BundledReconditionFirmwareSource::sensorBinPaths(const QStringList& 
     for (const QString& m : present) {
         if (!order.contains(m)) order << m;
     }
-    QStringList paths;
+    QStringList folders;
     for (const QString& m : order) {
         const QString stable = channelDirectory(base) + QLatin1Char('/') + m;
         const QString plain = base + QLatin1Char('/') + m;
-        paths << verifiedSingleFile(firstExistingDirectory({stable, plain}));
+        folders << firstExistingDirectory({stable, plain});
     }
-    return paths;
+    return folders;
 }
 
-QStringList BundledReconditionFirmwareSource::preFlashSensorBinPaths(CameraSeries series) const {
+QStringList BundledReconditionFirmwareSource::preFlashFolders(CameraSeries series) const {
     const QList<PreFlashFirmwareSeed> seeds = policy_.preFlashSeeds(series);
     if (seeds.isEmpty()) {
         throw UnsupportedError(CameraSeriesX::displayLabel(series) +
                                QStringLiteral(" does not require pre-flash sensor firmware"));
     }
-    QStringList paths;
+    QStringList folders;
     for (const PreFlashFirmwareSeed& seed : seeds) {
         const QString base = policy_.bundledSensorFirmwareDirectory(seed.bundledProductName);
         const QString suffix = seed.mcuSubDir ? QLatin1Char('/') + *seed.mcuSubDir : QString();
-        paths << verifiedSingleFile(firstExistingDirectory({channelDirectory(base) + suffix, base + suffix}));
+        folders << firstExistingDirectory({channelDirectory(base) + suffix, base + suffix});
     }
+    return folders;
+}
+
+QString BundledReconditionFirmwareSource::usbImgPath(CameraSeries series) const {
+    return verifiedSingleFile(usbFolders(series).front());
+}
+
+QStringList BundledReconditionFirmwareSource::sensorBinPaths(const QStringList& mcuOrder,
+                                                             const QString& bundledProductName) const {
+    QStringList paths;
+    for (const QString& folder : sensorFolders(mcuOrder, bundledProductName))
+        paths << verifiedSingleFile(folder);
+    return paths;
+}
+
+QStringList BundledReconditionFirmwareSource::preFlashSensorBinPaths(CameraSeries series) const {
+    QStringList paths;
+    for (const QString& folder : preFlashFolders(series)) paths << verifiedSingleFile(folder);
     return paths;
 }
 
 QCoro::Task<QString> BundledReconditionFirmwareSource::resolveUsbImgPath(CameraSeries series) const {
-    co_return usbImgPath(series);
+    auto verifying = verifiedSingleFiles(usbFolders(series));
+    const QStringList paths = co_await std::move(verifying);
+    co_return paths.front();
 }
 
 QCoro::Task<QStringList> BundledReconditionFirmwareSource::resolveSensorBinPaths(
     QStringList mcuOrder, QString bundledProductName) const {
-    co_return sensorBinPaths(mcuOrder, bundledProductName);
+    auto verifying = verifiedSingleFiles(sensorFolders(mcuOrder, bundledProductName));
+    co_return co_await std::move(verifying);
 }
 
 QCoro::Task<QStringList> BundledReconditionFirmwareSource::resolvePreFlashSensorBinPaths(
     CameraSeries series) const {
-    co_return preFlashSensorBinPaths(series);
+    auto verifying = verifiedSingleFiles(preFlashFolders(series));
+    co_return co_await std::move(verifying);
 }
 
 }  // namespace zv

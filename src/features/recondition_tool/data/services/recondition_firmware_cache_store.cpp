@@ -6,13 +6,22 @@
 #include <QUrl>
 
 #include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "core/utils/file_digest.h"
 #include "core/utils/regular_file.h"
 #include "features/firmware_management/domain/repositories/firmware_repository.h"
+#include "features/recondition_tool/data/services/bundled_recondition_firmware_source.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 
 namespace zv {
 
+static_assert(BundledReconditionFirmwareSource::kMaxImageBytes <=
+                  ReconditionFirmwareCacheStore::kMaxCachedImageBytes,
+              "a built-in image fits the cache's bound");
+
 namespace {
+
+const QString kCacheTag = QStringLiteral("ReconditionFirmwareCacheStore");
 
 QString cleanAbsolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
@@ -25,9 +34,23 @@ void requireBelowRoot(const QString& root, const QString& path) {
     }
 }
 
-bool reusable(const QString& target, const ReconditionCacheRequest& request) {
-    // Looked at and read through one descriptor: what is no regular file (a FIFO, a folder) is never
-    // read, and cannot be swapped in between.
+// "48 GiB", "256.1 MiB": to a tenth, rounded up, so that a size over a bound never reads as the
+// bound.
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kMiB = qint64(1024) * 1024;
+    constexpr qint64 kGiB = 1024 * kMiB;
+    if (bytes < kMiB) return QStringLiteral("%1 bytes").arg(bytes);
+    const qint64 unit = bytes < kGiB ? kMiB : kGiB;
+    const qint64 tenths = bytes / unit * 10 + ((bytes % unit) * 10 + unit - 1) / unit;
+    const QString number =
+        tenths % 10 == 0 ? QString::number(tenths / 10) : QString::number(double(tenths) / 10.0, 'f', 1);
+    return number + (unit == kMiB ? QStringLiteral(" MiB") : QStringLiteral(" GiB"));
+}
+
+// Whether the file at the target is the artifact asked for. Looked at and read through one
+// descriptor: what is no regular file (a FIFO, a folder) is never read, and cannot be swapped in
+// between. The digest is read off the window's thread.
+QCoro::Task<bool> reusable(QString target, ReconditionCacheRequest request) {
     RegularFile file = RegularFile::openForReading(target);
     // Something other than a file in the image's place (a folder, a pipe) is neither reused nor
     // replaced by a download: said at once, naming it, and left as it is.
@@ -35,14 +58,29 @@ bool reusable(const QString& target, const ReconditionCacheRequest& request) {
         throw ReconditionFirmwareCacheException(QStringLiteral("Cached firmware ") + target +
                                                 QStringLiteral(" cannot be used: ") + file.problem());
     }
-    if (!target.toLower().endsWith(reconditionKindExtension(request.kind))) return false;
-    if (!file.isOpen() || file.size() <= 0) return false;
-    // The catalogue may have republished the artifact under the same name.
-    if (request.sha256 && !request.sha256->trimmed().isEmpty()) {
-        const auto digest = file.sha256Hex();
-        return digest && digest->compare(request.sha256->trimmed(), Qt::CaseInsensitive) == 0;
+    if (!target.toLower().endsWith(reconditionKindExtension(request.kind))) co_return false;
+    if (!file.isOpen() || file.size() <= 0) co_return false;
+    // No image the catalogue or the built-in set holds is that large: not read at all.
+    if (file.size() > ReconditionFirmwareCacheStore::kMaxCachedImageBytes) {
+        devLogWarning(QStringLiteral("Cached firmware ") + target + QStringLiteral(" is not used: it is ") +
+                          sizeText(file.size()) + QStringLiteral(", larger than any firmware image (") +
+                          sizeText(ReconditionFirmwareCacheStore::kMaxCachedImageBytes) +
+                          QStringLiteral("); it is downloaded again"),
+                      kCacheTag,
+                      LogData{{QStringLiteral("path"), target}, {QStringLiteral("size"), file.size()}});
+        co_return false;
     }
-    return true;
+    // The catalogue may have republished the artifact under the same name.
+    if (request.size && *request.size >= 0 && file.size() != *request.size) co_return false;
+    if (request.sha256 && !request.sha256->trimmed().isEmpty()) {
+        auto hashing =
+            sha256HexOffThread(std::move(file), ReconditionFirmwareCacheStore::kMaxCachedImageBytes);
+        const FileDigest digest = co_await std::move(hashing);
+        const bool matches =
+            digest.hex && digest.hex->compare(request.sha256->trimmed(), Qt::CaseInsensitive) == 0;
+        co_return matches;
+    }
+    co_return true;
 }
 
 }  // namespace
@@ -108,7 +146,8 @@ QCoro::Task<QString> ReconditionFirmwareCacheStore::cache(QString root, Recondit
     requireBelowRoot(root, target);
     if (!QDir().mkpath(dir)) throw StateError(QStringLiteral("Cannot create firmware cache folder: ") + dir);
 
-    if (!reusable(target, request)) {
+    auto checking = reusable(target, request);
+    if (!co_await std::move(checking)) {
         if (QFileInfo::exists(part)) QFile::remove(part);
         FirmwareDownloadRequest fetch;
         fetch.url = request.url;

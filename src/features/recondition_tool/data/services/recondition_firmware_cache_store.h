@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/firmware_management/domain/entities/firmware_records.h"
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"
 
 namespace zv {
@@ -38,12 +39,17 @@ class ReconditionFirmwareCacheStore {
 public:
     using Download = std::function<QCoro::Task<void>(FirmwareDownloadRequest)>;
     using RootResolver = std::function<QString()>;
+    // A cached file larger than this is no image the catalogue or the built-in set holds: it is
+    // downloaded again without being read.
+    static constexpr qint64 kMaxCachedImageBytes = kMaxFirmwareImageBytes;
 
     // The root is resolved at each use, so a missing HOME fails that use only.
     explicit ReconditionFirmwareCacheStore(
         RootResolver root = &ReconditionFirmwareCachePathResolver::resolve);
 
-    // The local path of the artifact, downloaded through `download` unless a matching copy is there.
+    // The local path of the artifact, downloaded through `download` unless a matching copy is there
+    // (the size and the digest the catalogue lists, the digest read off the window's thread). A copy
+    // larger than kMaxCachedImageBytes is logged with its path and size and downloaded again unread.
     // Something other than a regular file at that path (a folder, a pipe, a device) fails it with
     // ReconditionFirmwareCacheException naming the path and what is there, and is left alone.
     QCoro::Task<QString> cacheArtifact(ReconditionCacheRequest request, Download download) const;

@@ -1,0 +1,76 @@
+#include "core/utils/file_digest.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "support/held_thread_pool.h"
+#include "support/test_support.h"
+
+using namespace zv;
+
+namespace {
+
+// The digest of size zero bytes, the content of a file of holes.
+QString zerosDigest(qint64 size) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QByteArray chunk(1024 * 1024, '\0');
+    for (qint64 left = size; left > 0; left -= chunk.size())
+        hash.addData(QByteArrayView(chunk.constData(), std::min<qint64>(left, chunk.size())));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+// A large file's digest is read on the pool, never on the caller's thread: while every thread of
+// the pool is held the caller's task waits and its event loop goes on turning; released, the
+// digest is the file's.
+TEST(FileDigest, ALargeFileIsHashedOffTheCallersThreadWhileItsEventLoopTurns) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kSize = qint64(32) * 1024 * 1024;
+    const QString path = dir.filePath(QStringLiteral("large.img"));
+    {
+        // Holes: large, yet nothing is written to the disk.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(kSize));
+    }
+    test::HeldThreadPool pool;
+    ASSERT_TRUE(pool.isHeld());
+    auto hashing = sha256HexOffThread(RegularFile::openForReading(path));
+    EXPECT_FALSE(hashing.isReady()) << "the caller's thread read the file";
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(0);
+    EXPECT_TRUE(test::waitUntil([&] { return turns >= 3; }));
+    EXPECT_FALSE(hashing.isReady());
+    pool.release();
+    const FileDigest digest = test::await(std::move(hashing));
+    EXPECT_EQ(digest.hex, zerosDigest(kSize));
+    EXPECT_EQ(digest.problem, QString());
+}
+
+// What hashing meets is told as the plain read tells it: a file over the bound, or nothing open.
+TEST(FileDigest, AFileOverItsBoundOrNotOpenHasNoDigestAndSaysWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ten"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("0123456789") == 10);
+    }
+    const FileDigest over = test::await(sha256HexOffThread(RegularFile::openForReading(path), 9));
+    EXPECT_EQ(over.hex, std::nullopt);
+    EXPECT_EQ(over.problem, QStringLiteral("it is larger than 9 bytes"));
+    const FileDigest exact = test::await(sha256HexOffThread(RegularFile::openForReading(path), 10));
+    EXPECT_EQ(exact.hex, QString::fromLatin1(
+                             QCryptographicHash::hash("0123456789", QCryptographicHash::Sha256).toHex()));
+
+    const FileDigest folder = test::await(sha256HexOffThread(RegularFile::openForReading(dir.path())));
+    EXPECT_EQ(folder.hex, std::nullopt);
+    EXPECT_EQ(folder.problem, QStringLiteral("it is a folder, not a regular file"));
+}
+
+}  // namespace
