@@ -2,6 +2,7 @@
 // given once (the file made when missing), prints what came of it ("held", "busy", "refused",
 // "missing", "failed") and holds it until its standard input ends or it is killed.
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #include <QString>
@@ -31,8 +32,16 @@ const char* stateName(zv::OwnFileLock::State state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage =
+        "usage: zv_own_lock_holder <lock file>\n"
+        "Takes the application's own lock on the file once (made when missing), prints what came of it\n"
+        "(held, busy, refused, missing, failed) and holds it until standard input ends.\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <lock file>\n", argv[0]);
+        std::fputs(usage, stderr);
         return 2;
     }
     const zv::OwnFileLock lock =
