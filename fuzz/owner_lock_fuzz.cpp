@@ -1,7 +1,8 @@
 // A firmware download folder's owner lock as the start-up clean-up reads it: whatever an earlier run, a
 // crash or another program left in the lock file. The look at it must end (never wait, never read
-// without bound), and a lock judged stale must be gone afterwards. A crash, undefined behaviour, a
-// hang or a stale answer that leaves the lock behind is a finding.
+// it), must find the owner gone whatever the file holds (no running program holds its lock), and must
+// leave the file as it was. A crash, undefined behaviour, a hang, an owner found running or a lock
+// file changed is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,19 +15,14 @@
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 #include "fuzz_support.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // QLockFile asks for the application's path to compare a lock's program name, and warns without
-    // an application object; the warnings would cost more than the reading.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static zvfuzz::InputFile lock(".owner.lock");
     lock.write(data, size);
     const QString folder = QString::fromStdString(lock.directory());
-    const bool gone = zv::FirmwareFolderOwnerLock::ownerIsGone(folder);
-    if (gone && QFile::exists(QDir(folder).filePath(zv::FirmwareFolderOwnerLock::kFileName)))
+    if (!zv::FirmwareFolderOwnerLock::ownerIsGone(folder)) __builtin_trap();
+    QFile left(QDir(folder).filePath(zv::FirmwareFolderOwnerLock::kFileName));
+    if (!left.open(QIODevice::ReadOnly) ||
+        left.readAll() != QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)))
         __builtin_trap();
     return 0;
 }

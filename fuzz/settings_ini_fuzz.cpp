@@ -1,8 +1,10 @@
 // The user's settings file (an INI file any program of the user may have written) as the preference
-// store reads it: every key it holds, and those the application asks for, through every typed
-// getter. For every other input one value taken from it is then stored and must read back the
-// same, through this store and through a fresh one reading the file as written. A crash, undefined behaviour
-// or a value that does not read back is a finding.
+// store reads it: parsed from memory, every key it holds and those the application asks for read
+// through every typed getter, and written back, which after one round must write the same again. For
+// every other input one value taken from it is then stored through the store and must read back the
+// same, through this store and through a fresh one reading the file as written. A crash, undefined
+// behaviour, a file that keeps changing when written again or a value that does not read back is a
+// finding.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +13,11 @@
 #include <string>
 
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
 #include <QStringList>
 
 #include "core/preferences/preference_store.h"
+#include "core/preferences/settings_ini.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -49,37 +51,36 @@ void readAll(const zv::PreferenceStore& store, const QString& key) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // QSettings warns about lines it cannot read; the warnings would cost more than the reading.
+    // Qt warns about binary values it cannot decode; the warnings would cost more than the reading.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A new name for every input: QSettings keeps files it has read by name and would not look at
-    // a rewritten one of the same size and time again.
-    static zvfuzz::InputFile folder("unused");
-    static unsigned long long serial = 0;
-    const std::string path = folder.directory() + "/settings-" + std::to_string(++serial) + ".conf";
+    static zvfuzz::InputFile file("settings.ini");
     const uint8_t choice = zvfuzz::takeByte(data, size);
-    zvfuzz::InputFile::writeFile(path, data, size);
-    const QString file = QString::fromStdString(path);
-    {
-        QStringList keys = QSettings(file, QSettings::IniFormat).allKeys();
-        for (const char* key : kApplicationKeys) keys << QString::fromLatin1(key);
-        zv::SettingsPreferenceStore store(file);
-        for (const QString& key : keys) readAll(store, key);
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-        // Every other input: a value from the input (at most 64 characters of it) stored under an
-        // application key. Writing costs twenty times the reading.
-        const QString key = QString::fromLatin1(kApplicationKeys[choice % std::size(kApplicationKeys)]);
-        const QString value = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                                static_cast<qsizetype>(std::min<size_t>(size, 64)));
-        if (!(choice & 0x80) && store.setString(key, value)) {
-            if (store.getString(key) != value) __builtin_trap();
-            zv::SettingsPreferenceStore again(file);
-            if (again.getString(key) != value) __builtin_trap();
-        }
+    // Written once, what is read back is written the same way again.
+    const QByteArray once = zv::SettingsIni::parse(bytes).serialize();
+    const QByteArray twice = zv::SettingsIni::parse(once).serialize();
+    if (zv::SettingsIni::parse(twice).serialize() != twice) __builtin_trap();
+
+    const QString path = QString::fromStdString(file.write(data, size));
+    QStringList keys = zv::SettingsIni::parse(bytes).keys();
+    for (const char* key : kApplicationKeys) keys << QString::fromLatin1(key);
+    zv::SettingsPreferenceStore store(path);
+    for (const QString& key : keys) readAll(store, key);
+
+    // Every other input: a value from the input (at most 64 characters of it) stored under an
+    // application key. Writing costs twenty times the reading.
+    const QString key = QString::fromLatin1(kApplicationKeys[choice % std::size(kApplicationKeys)]);
+    const QString value = QString::fromUtf8(reinterpret_cast<const char*>(data),
+                                            static_cast<qsizetype>(std::min<size_t>(size, 64)));
+    if (!(choice & 0x80) && store.setString(key, value)) {
+        if (store.getString(key) != value) __builtin_trap();
+        const zv::SettingsPreferenceStore again(path);
+        if (again.getString(key) != value) __builtin_trap();
     }
-    std::remove(path.c_str());
     return 0;
 }

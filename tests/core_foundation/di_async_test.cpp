@@ -284,19 +284,19 @@ TEST(PreferenceStore, AnUnwritableSettingsFileIsReportedOnce) {
     EXPECT_EQ(SettingsPreferenceStore::writeProblem(fine), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(fine)) << "tried by creating it, empty";
 
-    // Under a plain file no folder can be made, whoever runs the test.
+    // Under a plain file no folder can be made, whoever runs the test: the words name what is in the way.
     const QString blocked = dir.filePath("plain-file/ZantriViewer/prefs.ini");
-    EXPECT_EQ(SettingsPreferenceStore::writeProblem(blocked),
-              QStringLiteral("its folder cannot be created (Not a directory)"));
+    const QString reason = QStringLiteral("its folder ") + dir.filePath("plain-file/ZantriViewer") +
+                           QStringLiteral(" cannot be made: ") + blocker.fileName() +
+                           QStringLiteral(" is a file, not a folder");
+    EXPECT_EQ(SettingsPreferenceStore::writeProblem(blocked), reason);
     SettingsPreferenceStore s(blocked);
     EXPECT_FALSE(s.setString("selected_theme", "Dream Purple"));
     EXPECT_FALSE(s.setBool("flag", true));
     EXPECT_EQ(StorageProblems::instance().all(),
-              (QList<StorageProblem>{{StorageProblem::Kind::settings, blocked,
-                                      QStringLiteral("its folder cannot be created (Not a directory)")}}));
+              (QList<StorageProblem>{{StorageProblem::Kind::settings, blocked, reason}}));
     EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().front()),
-              QStringLiteral("Cannot save the settings to ") + blocked +
-                  QStringLiteral(": its folder cannot be created (Not a directory)"));
+              QStringLiteral("Cannot save the settings to ") + blocked + QStringLiteral(": ") + reason);
     StorageProblems::instance().clear();
 }
 

@@ -1,11 +1,12 @@
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include "core/preferences/preference_store.h"
+#include "core/utils/regular_file.h"
 #include "core/utils/storage_problems.h"
 #include "support/log_capture.h"
+#include "support/own_lock_holder.h"
 #include "support/without_permission_override.h"
 
 using namespace zv;
@@ -57,13 +60,15 @@ protected:
     }
 
     // Runs work on a worker with a generous limit: a store that waits on a FIFO or loops on a lock it
-    // can neither take nor remove must fail the test, not hang it. Past the limit each path given is
-    // let go (a FIFO woken by a writer and removed, a folder or link removed) until the work ends.
+    // can neither take nor remove must fail the test, not hang it. Past the limit unstick runs (it
+    // gives back a right taken away), then each path given is let go (a FIFO woken by a writer and
+    // removed, a file, folder or link removed) until the work ends.
     template <class Work>
-    static auto within(Work work, const QStringList& release) {
+    static auto within(Work work, const QStringList& release, const std::function<void()>& unstick = {}) {
         auto running = std::async(std::launch::async, std::move(work));
         if (running.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
             ADD_FAILURE() << "the store held on to " << release.join(", ").toStdString();
+            if (unstick) unstick();
             while (running.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
                 for (const QString& path : release) {
                     const QByteArray native = QFile::encodeName(path);
@@ -210,46 +215,107 @@ TEST_F(SettingsFileTest, ALinkToARegularFileIsReadAndWrittenThrough) {
     EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
 }
 
-// A file swapped for a FIFO while the application runs is refused at the next change, before
-// QSettings would read it again; what the run had set stays for the run.
+// A file swapped for a FIFO while the application runs is refused at the next change, never opened:
+// what the run had set, and the change itself, stay for the run, and the warning says so (not that
+// the run went back to the defaults), once in the window and once in the log.
 TEST_F(SettingsFileTest, AFileSwappedForAFifoDuringTheRunIsRefusedAtTheNextChange) {
     const QString file = path("ZantriViewer.ini");
     SettingsPreferenceStore store(file);
     ASSERT_TRUE(store.setString("selected_theme", "Dream Purple"));
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    test::LogCapture log;
 
-    auto changing = std::async(std::launch::async, [&] { return store.setBool("flag", true); });
-    if (changing.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-        ADD_FAILURE() << "the store blocked on the FIFO";
-        QFile writer(file);
-        (void)writer.open(QIODevice::WriteOnly);
-    }
-    EXPECT_FALSE(changing.get());
+    EXPECT_FALSE(within([&] { return store.setString("selected_theme", "Mountain Green"); }, {file}));
+    EXPECT_FALSE(within([&] { return store.setBool("flag", true); }, {file}));
     EXPECT_FALSE(store.usesFile());
-    EXPECT_EQ(store.getString("selected_theme"), QString("Dream Purple"));
+    EXPECT_EQ(store.getString("selected_theme"), QString("Mountain Green"));
     EXPECT_EQ(store.getBool("flag"), true);
-    ASSERT_EQ(StorageProblems::instance().all().size(), 1);
-    EXPECT_EQ(StorageProblems::instance().all()[0].kind, StorageProblem::Kind::settingsRefused);
+    const QString reason = QStringLiteral("it is a named pipe (FIFO), not a regular file");
+    EXPECT_EQ(StorageProblems::instance().all(),
+              (QList<StorageProblem>{{StorageProblem::Kind::settingsRefusedDuringRun, file, reason}}));
+    EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().value(0)),
+              "Settings file " + file + " not read: " + reason +
+                  ". This run keeps its changes in memory; the file is left as it is.");
+    const auto warnings = log.withPrefix("Settings file not read: ");
+    ASSERT_EQ(warnings.size(), 1u) << "said once";
+    EXPECT_EQ(warnings[0].message, "Settings file not read: " + reason +
+                                       "; this run keeps its changes in memory and leaves the file as it is");
+    struct stat info {};
+    EXPECT_TRUE(::lstat(QFile::encodeName(file).constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+        << "left as it is";
 }
 
-// What stands at the settings' lock file (or at the helper QLockFile takes to remove a stale one)
-// when it is no regular file would hold every save for good: a FIFO is read, a folder or a link can
-// neither be taken nor removed. Each is found right before the save, made while the store runs: the
-// change applies for the run and is not stored, the user and the log hear why once, and the file,
-// the lock and everything at it are left as they are.
-TEST_F(SettingsFileTest, ALockThatIsNoRegularFileLeavesTheSettingsUnsavedAndTheRunGoesOn) {
+// The file is opened once for each reading, and what is read comes from that opening: swapped for a
+// FIFO right after it was opened (as another program might, between a look at it and its reading),
+// neither the start nor a save opens the FIFO, and both go on with the file's bytes.
+TEST_F(SettingsFileTest, TheFileIsOpenedOnceForEachReadingAndASwapAfterwardsIsNeverOpened) {
+    static std::atomic<int> opened{0};
+    static QString watched;
+    static QString swapIn;
+    watched = path("ZantriViewer.ini");
+    swapIn = path("waiting-fifo");
+    const auto makeFifo = [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(swapIn).constData(), 0600), 0); };
+    RegularFile::setOpenedHookForTests([](const QString& file) {
+        if (file != watched) return;
+        // The first opening of each reading: the path now names a FIFO.
+        if (opened.fetch_add(1) == 0)
+            ::rename(QFile::encodeName(swapIn).constData(), QFile::encodeName(watched).constData());
+    });
+    struct Unhook {
+        ~Unhook() { RegularFile::setOpenedHookForTests(nullptr); }
+    } unhook;
+
+    writeFile(watched, "[General]\nselected_theme=Dream Purple\nflag=true\n");
+    makeFifo();
+    auto store = within([] { return std::make_unique<SettingsPreferenceStore>(watched); }, {watched});
+    EXPECT_EQ(opened.load(), 1) << "opened once";
+    EXPECT_TRUE(store->usesFile());
+    EXPECT_EQ(store->getString("selected_theme"), QString("Dream Purple"));
+
+    writeFile(path("again.ini"), "[General]\nselected_theme=Dream Purple\nother=kept\n");
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(path("again.ini")).constData(), QFile::encodeName(watched).constData()),
+        0);
+    makeFifo();
+    opened = 0;
+    EXPECT_TRUE(within([&] { return store->setString("selected_theme", "Mountain Green"); }, {watched}));
+    EXPECT_EQ(opened.load(), 1) << "opened once";
+    EXPECT_EQ(store->getString("other"), QString("kept")) << "what the file held when it was opened";
+    EXPECT_EQ(readFile(watched), QByteArray("[General]\nother=kept\nselected_theme=Mountain Green\n"));
+    EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
+}
+
+// What stands at the settings' lock file decides a save, and what earlier versions left at the
+// helper names Qt's lock used beside it (".rmlock", and ".rmlock.rmlock" for the helper's helper) is
+// never looked at. A lock file that is no regular file (a FIFO, a folder, a link of any kind) is
+// refused before anything waits on it: the change applies for the run and is not stored, the user
+// and the log hear why once, and the file, the lock and everything at it are left as they are. A
+// regular lock file holding whatever an earlier version wrote, whatever its helpers are, is taken:
+// the change is saved, and nothing is told.
+TEST_F(SettingsFileTest, WhatIsAtTheLockDecidesASaveAndItsHelpersAreNeverLookedAt) {
     const QString file = path("ZantriViewer.ini");
     const QString lock = file + ".lock";
+    const QString helper = lock + ".rmlock";
+    const QString deeper = helper + ".rmlock";
+    const QByteArray stale("4194305\nZantriViewer\nold-host\n");
+    enum class Put { fifo, folder, loop, linkToFile, stale };
     const struct {
         const char* name;
-        QString at;
-        QString kind;
+        QList<std::pair<QString, Put>> found;
+        // What is at the lock when refused; empty when the change is saved.
+        QString refused;
     } cases[] = {
-        {"FIFO as the lock", lock, "a named pipe (FIFO)"},
-        {"folder as the lock", lock, "a folder"},
-        {"link loop as the lock", lock, "a symbolic link"},
-        {"FIFO as the stale lock's helper", lock + ".rmlock", "a named pipe (FIFO)"},
+        {"FIFO as the lock", {{lock, Put::fifo}}, "a named pipe (FIFO)"},
+        {"folder as the lock", {{lock, Put::folder}}, "a folder"},
+        {"link loop as the lock", {{lock, Put::loop}}, "a symbolic link"},
+        {"link to a file as the lock", {{lock, Put::linkToFile}}, "a symbolic link"},
+        {"a stale lock", {{lock, Put::stale}}, {}},
+        {"a stale lock chain ending in a FIFO",
+         {{lock, Put::stale}, {helper, Put::stale}, {deeper, Put::fifo}},
+         {}},
+        {"FIFO as the stale lock's helper", {{helper, Put::fifo}}, {}},
+        {"folder and link loop as the helpers", {{helper, Put::folder}, {deeper, Put::loop}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,55 +324,215 @@ TEST_F(SettingsFileTest, ALockThatIsNoRegularFileLeavesTheSettingsUnsavedAndTheR
         writeFile(file, saved);
         SettingsPreferenceStore store(file);
         ASSERT_TRUE(store.usesFile());
-        const QByteArray at = QFile::encodeName(c.at);
-        if (c.kind.contains("pipe")) {
-            ASSERT_EQ(::mkfifo(at.constData(), 0600), 0);
-        } else if (c.kind.contains("folder")) {
-            ASSERT_EQ(::mkdir(at.constData(), 0700), 0);
-        } else {
-            ASSERT_EQ(::symlink(QFile::encodeName(QFileInfo(c.at).fileName()).constData(), at.constData()),
-                      0);
+        QStringList made;
+        for (const auto& [at, what] : c.found) {
+            const QByteArray native = QFile::encodeName(at);
+            if (what == Put::fifo) {
+                ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            } else if (what == Put::folder) {
+                ASSERT_EQ(::mkdir(native.constData(), 0700), 0);
+            } else if (what == Put::loop) {
+                ASSERT_EQ(
+                    ::symlink(QFile::encodeName(QFileInfo(at).fileName()).constData(), native.constData()),
+                    0);
+            } else if (what == Put::linkToFile) {
+                writeFile(path("elsewhere"), "precious");
+                ASSERT_TRUE(QFile::link(path("elsewhere"), at));
+            } else {
+                writeFile(at, stale);
+            }
+            made << at;
         }
-        struct stat before {};
-        ASSERT_EQ(::lstat(at.constData(), &before), 0);
+        QList<struct stat> before;
+        for (const QString& at : made) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(QFile::encodeName(at).constData(), &info), 0);
+            before << info;
+        }
         test::LogCapture log;
 
-        const bool stored =
-            within([&] { return store.setString("selected_theme", "Mountain Green"); }, {c.at});
-        EXPECT_FALSE(stored) << "not stored";
+        const bool stored = within([&] { return store.setString("selected_theme", "Mountain Green"); }, made);
         EXPECT_EQ(store.getString("selected_theme"), QString("Mountain Green")) << "applies for the run";
-        EXPECT_FALSE(within([&] { return store.setBool("flag", true); }, {c.at}));
+        EXPECT_EQ(within([&] { return store.setBool("flag", true); }, made), c.refused.isEmpty());
         EXPECT_EQ(store.getBool("flag"), true);
-        EXPECT_FALSE(store.usesFile());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            struct stat after {};
+            ASSERT_EQ(::lstat(QFile::encodeName(made[i]).constData(), &after), 0);
+            EXPECT_EQ(after.st_mode, before[i].st_mode) << made[i].toStdString() << " left as it is";
+            EXPECT_EQ(after.st_ino, before[i].st_ino) << made[i].toStdString() << " left as it is";
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(readFile(made[i]), stale);
+            }
+        }
+        if (c.refused.isEmpty()) {
+            EXPECT_TRUE(stored);
+            EXPECT_EQ(readFile(file), QByteArray("[General]\nflag=true\nselected_theme=Mountain Green\n"));
+            EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
+            EXPECT_TRUE(log.withPrefix("Settings").empty());
+        } else {
+            EXPECT_FALSE(stored) << "not stored";
+            EXPECT_FALSE(store.usesFile());
+            EXPECT_EQ(readFile(file), saved) << "the file is left as it is";
+            const QString reason = "its lock file " + lock + " is " + c.refused + ", not a regular file";
+            EXPECT_EQ(StorageProblems::instance().all(),
+                      (QList<StorageProblem>{{StorageProblem::Kind::settings, file, reason}}));
+            EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().value(0)),
+                      "Cannot save the settings to " + file + ": " + reason);
+            const auto warnings = log.withPrefix("Settings not saved: ");
+            ASSERT_EQ(warnings.size(), 1u) << "said once";
+            EXPECT_EQ(warnings[0].level, LogLevel::warning);
+            EXPECT_TRUE(warnings[0].message.startsWith("Settings not saved: " + reason + "; "))
+                << warnings[0].message.toStdString();
+        }
+        for (const QString& at : made) {
+            if (::unlink(QFile::encodeName(at).constData()) != 0) ::rmdir(QFile::encodeName(at).constData());
+        }
+        QFile::remove(lock);
+    }
+}
 
-        EXPECT_EQ(readFile(file), saved) << "the file is left as it is";
-        struct stat after {};
-        ASSERT_EQ(::lstat(at.constData(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino) << "the lock is left as it is";
-        const QString reason = "its lock file " + c.at + " is " + c.kind + ", not a regular file";
+// Another copy of the program holds the settings' lock past the bound (it hangs in its save): the
+// change applies for the run and is not stored, said once however many changes follow, and the file
+// is left as it is. Once the other copy lets go, the next change saves every change of the run.
+TEST_F(SettingsFileTest, ASaveWhileAnotherProgramHoldsTheLockKeepsTheChangesUntilTheNext) {
+    const QString file = path("ZantriViewer.ini");
+    const QByteArray saved("[General]\nselected_theme=Dream Purple\n");
+    writeFile(file, saved);
+    SettingsPreferenceStore store(file);
+    auto holder = std::make_unique<test::OwnLockHolder>(file + ".lock");
+    ASSERT_EQ(holder->state(), QStringLiteral("held"));
+    test::LogCapture log;
+
+    const QStringList lock{file + ".lock"};
+    EXPECT_FALSE(within([&] { return store.setString("selected_theme", "Mountain Green"); }, lock));
+    EXPECT_FALSE(within([&] { return store.setBool("flag", true); }, lock));
+    EXPECT_EQ(store.getString("selected_theme"), QString("Mountain Green"));
+    EXPECT_EQ(readFile(file), saved);
+    const QString reason = "its lock file " + file + ".lock is held by another running program";
+    EXPECT_EQ(StorageProblems::instance().all(),
+              (QList<StorageProblem>{{StorageProblem::Kind::settings, file, reason}}));
+    const auto warnings = log.withPrefix("Settings not saved: ");
+    ASSERT_EQ(warnings.size(), 1u) << "said once";
+    EXPECT_EQ(warnings[0].message,
+              "Settings not saved: " + reason + "; the changes of this run are kept in memory until it ends");
+
+    holder.reset();
+    EXPECT_TRUE(store.setInt("count", 3));
+    EXPECT_EQ(readFile(file), QByteArray("[General]\ncount=3\nflag=true\nselected_theme=Mountain Green\n"));
+}
+
+// A settings folder its user may not write in (the file in it writable), made so for this thread even
+// when the tests run as root: a save ends at once, with or without a lock an earlier run left there,
+// is told once with its reason, and leaves the file as it is.
+TEST_F(SettingsFileTest, ASaveInAFolderTheUserCannotWriteEndsAtOnceAndIsTold) {
+    const QByteArray saved("[General]\nselected_theme=Dream Purple\n");
+    const struct {
+        const char* name;
+        bool staleLock;
+    } cases[] = {{"no lock there", false}, {"a stale lock there", true}};
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProblems::instance().clear();
+        const QString folder = path("locked-%1").arg(++number);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + "/ZantriViewer.ini";
+        writeFile(file, saved);
+        if (c.staleLock) writeFile(file + ".lock", "4194305\nZantriViewer\nold-host\n");
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        test::LogCapture log;
+        {
+            const test::WithoutPermissionOverride asUser;
+            ASSERT_TRUE(asUser.active());
+            // Threads started now keep the narrower rights.
+            const auto writable = [&] {
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            };
+            const QStringList lock{file + ".lock"};
+            auto store =
+                within([&] { return std::make_unique<SettingsPreferenceStore>(file); }, lock, writable);
+            EXPECT_FALSE(
+                within([&] { return store->setString("selected_theme", "Mountain Green"); }, lock, writable));
+            EXPECT_FALSE(within([&] { return store->setBool("flag", true); }, lock, writable));
+            EXPECT_EQ(store->getString("selected_theme"), QString("Mountain Green"));
+        }
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        EXPECT_EQ(readFile(file), saved);
+        const QList<StorageProblem> problems = StorageProblems::instance().all();
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0].kind, StorageProblem::Kind::settings);
+        EXPECT_EQ(problems[0].reason,
+                  c.staleLock ? "it cannot be replaced in its folder " + folder + " (Permission denied)"
+                              : "its lock file " + file + ".lock cannot be made (Permission denied)");
+        EXPECT_EQ(log.withPrefix("Settings not saved: " + problems[0].reason).size(), 1u) << "said once";
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), c.staleLock ? 2 : 1)
+            << "nothing left behind";
+    }
+}
+
+// What stands where the user's settings belong is named, once in the window and once in the log, as
+// soon as the store is made: a named pipe where its folder should be, a link to nothing there or at
+// the file itself. Changes apply for the run and are not told again.
+TEST_F(SettingsFileTest, WhatStandsWhereTheSettingsBelongIsNamedOnce) {
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const struct {
+        const char* name;
+        std::function<void(const QString& folder, const QString& file)> make;
+        std::function<QString(const QString& folder, const QString& file)> reason;
+    } cases[] = {
+        {"a named pipe as the folder",
+         [](const QString& folder, const QString&) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(folder).constData(), 0600), 0);
+         },
+         [](const QString& folder, const QString&) {
+             return "its folder " + folder + " is a named pipe (FIFO), not a folder";
+         }},
+        {"a link to nothing as the folder",
+         [&](const QString& folder, const QString&) { ASSERT_TRUE(QFile::link(path("gone"), folder)); },
+         [](const QString& folder, const QString&) {
+             return "its folder " + folder + " is a link to nothing, not a folder";
+         }},
+        {"a link to nothing as the file",
+         [&](const QString& folder, const QString& file) {
+             ASSERT_TRUE(QDir().mkpath(folder));
+             ASSERT_TRUE(QFile::link(path("gone/ZantriViewer.ini"), file));
+         },
+         [&](const QString&, const QString&) {
+             return "it is a link to nothing (" + path("gone/ZantriViewer.ini") +
+                    ": No such file or directory)";
+         }},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StorageProblems::instance().clear();
+        const QString config = path("config-%1").arg(++number);
+        ASSERT_TRUE(QDir().mkpath(config));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        const QString folder = config + "/ZantriViewer";
+        const QString file = folder + "/ZantriViewer.ini";
+        c.make(folder, file);
+        const QString reason = c.reason(folder, file);
+        test::LogCapture log;
+
+        SettingsPreferenceStore store;
         EXPECT_EQ(StorageProblems::instance().all(),
                   (QList<StorageProblem>{{StorageProblem::Kind::settings, file, reason}}));
-        EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().value(0)),
-                  "Cannot save the settings to " + file + ": " + reason);
+        EXPECT_FALSE(store.setString("selected_theme", "Dream Purple"));
+        EXPECT_EQ(store.getString("selected_theme"), QString("Dream Purple")) << "applies for the run";
+        EXPECT_EQ(StorageProblems::instance().all().size(), 1);
         const auto warnings = log.withPrefix("Settings not saved: ");
         ASSERT_EQ(warnings.size(), 1u) << "said once";
-        EXPECT_EQ(warnings[0].level, LogLevel::warning);
-        EXPECT_TRUE(warnings[0].message.startsWith("Settings not saved: " + reason + "; "))
-            << warnings[0].message.toStdString();
-
-        if (::unlink(at.constData()) != 0) ::rmdir(at.constData());
+        EXPECT_EQ(warnings[0].message, "Settings not saved: " + reason +
+                                           "; the changes of this run are kept in memory until it ends");
+        EXPECT_FALSE(QFileInfo::exists(path("gone"))) << "nothing made through a link";
     }
-    // A regular lock file left by a run that ended long ago is no obstacle.
-    writeFile(lock, "");
-    QFile left(lock);
-    ASSERT_TRUE(left.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(
-        left.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    left.close();
-    SettingsPreferenceStore store(file);
-    EXPECT_TRUE(store.setString("selected_theme", "Mountain Green"));
-    EXPECT_TRUE(readFile(file).contains("selected_theme=Mountain Green"));
+    if (hadConfigHome) {
+        qputenv("XDG_CONFIG_HOME", configHome);
+    } else {
+        qunsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 // The application's store reads its own file and no other: a FIFO at the organisation-wide file

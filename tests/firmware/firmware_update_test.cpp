@@ -23,6 +23,7 @@
 #include "support/fifo_watchdog.h"
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
+#include "support/own_lock_holder.h"
 #include "support/small_file_system.h"
 #include "support/test_support.h"
 
@@ -509,23 +510,18 @@ TEST(FirmwareUpdatePaths, LeftoverDownloadFoldersOfEarlierRunsAreRemovedWithoutF
 }
 
 // A second copy of the program sharing the home folder starts while the first one downloads or
-// flashes: only folders whose owner lock no running program holds go. The lock file is written as
-// QLockFile writes it (process id, then its program's name), by this process or, for the others, on
-// behalf of a child process that still runs or has ended.
+// flashes: only folders whose owner lock no running program holds go. Here the other copy is another
+// process holding the lock; what a lock file holds (the process id an earlier version wrote, even one
+// of a process that runs) counts for nothing, and an owner killed mid-download holds nothing.
 TEST(FirmwareUpdatePaths, LeftoverCleanUpKeepsFoldersWhoseOwnerStillRuns) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
     const QDir firmware(paths.getDownloadDirectoryPath());
     ASSERT_TRUE(QDir().mkpath(firmware.path()));
-    const auto lockedBy = [&](const QString& folder, qint64 pid, const QString& program) {
-        ASSERT_TRUE(firmware.mkpath(folder));
-        QFile lock(QDir(firmware.filePath(folder)).filePath(FirmwareFolderOwnerLock::kFileName));
-        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(pid) + '\n' + program.toUtf8() + "\n\n");
-    };
-    const auto programOf = [](qint64 pid) {
-        return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+    const auto lockOf = [&](const QString& folder) {
+        EXPECT_TRUE(firmware.mkpath(folder));
+        return QDir(firmware.filePath(folder)).filePath(FirmwareFolderOwnerLock::kFileName);
     };
 
     // This copy's own update, downloading: its folder holds the lock for its whole life.
@@ -533,23 +529,18 @@ TEST(FirmwareUpdatePaths, LeftoverCleanUpKeepsFoldersWhoseOwnerStillRuns) {
     FirmwarePrivateFolder ours(folders, firmware.filePath(QStringLiteral(".update-XXXXXX")));
     ASSERT_TRUE(ours.isValid()) << ours.errorString().toStdString();
     ASSERT_TRUE(QDir(ours.path()).mkpath(QStringLiteral(".firmware-download-a1b2c3")));
-    // Another running program's folder.
-    QProcess running;
-    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    ASSERT_TRUE(running.waitForStarted());
-    lockedBy(QStringLiteral(".firmware-download-Run123"), running.processId(),
-             programOf(running.processId()));
-    // A program that has ended, one whose process id now belongs to another program, and a folder of a
-    // run from before the owner locks.
-    QProcess ended;
-    ended.start(QStringLiteral("sleep"), {QStringLiteral("0")});
-    ASSERT_TRUE(ended.waitForStarted());
-    const qint64 endedPid = ended.processId();
-    const QString endedProgram = programOf(endedPid);
-    ASSERT_TRUE(ended.waitForFinished());
-    lockedBy(QStringLiteral(".update-Ended1"), endedPid, endedProgram);
-    lockedBy(QStringLiteral(".update-Reused"), QCoreApplication::applicationPid(),
-             QStringLiteral("another-program"));
+    // Another running copy's download.
+    test::OwnLockHolder running(lockOf(QStringLiteral(".firmware-download-Run123")));
+    ASSERT_EQ(running.state(), QStringLiteral("held"));
+    // A copy killed while it downloaded, a lock an earlier version wrote naming this running process,
+    // and a folder of a run from before the owner locks.
+    test::OwnLockHolder killed(lockOf(QStringLiteral(".update-Killed")));
+    ASSERT_EQ(killed.state(), QStringLiteral("held"));
+    killed.crash();
+    QFile naming(lockOf(QStringLiteral(".update-Naming")));
+    ASSERT_TRUE(naming.open(QIODevice::WriteOnly));
+    naming.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nfirmware_tests\n\n");
+    naming.close();
     ASSERT_TRUE(firmware.mkpath(QStringLiteral(".update-NoLock/.firmware-download-x")));
 
     EXPECT_EQ(paths.removeLeftoverDownloads(), 3);
@@ -559,16 +550,15 @@ TEST(FirmwareUpdatePaths, LeftoverCleanUpKeepsFoldersWhoseOwnerStillRuns) {
     EXPECT_TRUE(QFileInfo::exists(QDir(ours.path()).filePath(QStringLiteral(".firmware-download-a1b2c3"))));
 
     // Once its owner has ended, the next start removes it.
-    running.kill();
-    ASSERT_TRUE(running.waitForFinished());
+    running.release();
     EXPECT_EQ(paths.removeLeftoverDownloads(), 1);
     left = firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QFileInfo(ours.path()).fileName()});
 }
 
 // A lock that names no owner (left empty or damaged, by a crash or a full disk) is held by no running
-// program: its folder goes as one whose owner has ended. A lock its owner is still writing (it holds
-// the file locked, as QLockFile does from the file's creation on) stays with its folder.
+// program: its folder goes as one whose owner has ended. A lock file its owner holds locked (with
+// flock, as the program's own lock does, and as earlier versions' locks did) stays with its folder.
 TEST(FirmwareUpdatePaths, AnEmptyOrDamagedOwnerLockDoesNotKeepItsFolder) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -602,26 +592,74 @@ TEST(FirmwareUpdatePaths, AnEmptyOrDamagedOwnerLockDoesNotKeepItsFolder) {
     EXPECT_EQ(firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
-// Something other than a regular file in the lock's place names no owner: a FIFO (QLockFile would
-// wait on it for good, holding up the start) or a folder (it kept its download folder for ever, as
-// one in use by another running program). Such a folder goes at the start-up clean-up as one whose
-// owner has ended, and the clean-up never waits on it.
-TEST(FirmwareUpdatePaths, AnOwnerLockThatIsNoRegularFileDoesNotKeepItsFolder) {
+// Whatever was left at a leftover folder's owner lock and at the helper names Qt's lock used beside it
+// (".rmlock", and ".rmlock.rmlock" for the helper's own helper): something other than a regular file
+// at the lock names no owner (a FIFO there held up every start for good, a folder kept its download
+// folder for ever), what a regular lock file holds means nothing, and the helpers are never looked
+// at. Each such folder goes at the start-up clean-up, which never waits on what it finds; a folder
+// whose lock a running program holds stays, whatever is at its helpers.
+TEST(FirmwareUpdatePaths, WhatIsAtAnOwnerLockAndItsHelpersNeverHoldsUpTheCleanUp) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
     const QDir firmware(paths.getDownloadDirectoryPath());
-    const QString fifoLock =
-        firmware.filePath(QStringLiteral(".update-Fifo1/") + FirmwareFolderOwnerLock::kFileName);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(fifoLock).absolutePath()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifoLock).constData(), 0600), 0);
-    ASSERT_TRUE(firmware.mkpath(QStringLiteral(".firmware-download-Folder/") +
-                                FirmwareFolderOwnerLock::kFileName + QStringLiteral("/inside")));
-    {
-        const test::FifoWatchdog watchdog({fifoLock}, "the clean-up of leftover download folders");
-        EXPECT_EQ(paths.removeLeftoverDownloads(), 2);
+    enum class Put { fifo, folder, loop, linkToFile, stale };
+    const struct {
+        const char* folder;
+        QList<std::pair<const char*, Put>> found;
+    } cases[] = {
+        {".update-Fifo1", {{"", Put::fifo}}},
+        {".firmware-download-Folder", {{"", Put::folder}}},
+        {".update-Loop01", {{"", Put::loop}}},
+        {".update-Link01", {{"", Put::linkToFile}}},
+        {".update-Stale1", {{"", Put::stale}}},
+        {".update-Chain1", {{"", Put::stale}, {".rmlock", Put::stale}, {".rmlock.rmlock", Put::fifo}}},
+        {".update-Helper", {{".rmlock", Put::fifo}, {".rmlock.rmlock", Put::folder}}},
+        {".firmware-download-HelperLoop", {{"", Put::stale}, {".rmlock", Put::loop}}},
+    };
+    QStringList fifos;
+    const auto put = [&](const QString& at, Put what) {
+        const QByteArray native = QFile::encodeName(at);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(at).absolutePath()));
+        if (what == Put::fifo) {
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            fifos << at;
+        } else if (what == Put::folder) {
+            ASSERT_TRUE(QDir().mkpath(at + QStringLiteral("/inside")));
+        } else if (what == Put::loop) {
+            ASSERT_EQ(::symlink(QFile::encodeName(QFileInfo(at).fileName()).constData(), native.constData()),
+                      0);
+        } else if (what == Put::linkToFile) {
+            QFile precious(QDir(home.path()).filePath(QStringLiteral("precious.img")));
+            ASSERT_TRUE(precious.open(QIODevice::WriteOnly) && precious.write("image") == 5);
+            ASSERT_TRUE(QFile::link(precious.fileName(), at));
+        } else {
+            QFile stale(at);
+            ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+            stale.write("4194305\nZantriViewer\nold-host\n");
+        }
+    };
+    for (const auto& c : cases) {
+        for (const auto& [suffix, what] : c.found) {
+            put(firmware.filePath(QString::fromLatin1(c.folder) + u'/' + FirmwareFolderOwnerLock::kFileName +
+                                  QString::fromLatin1(suffix)),
+                what);
+        }
     }
-    EXPECT_EQ(firmware.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    // Held by a running program, with a FIFO at its helper.
+    const QString held =
+        firmware.filePath(QStringLiteral(".update-Held01/") + FirmwareFolderOwnerLock::kFileName);
+    put(held + QStringLiteral(".rmlock"), Put::fifo);
+    test::OwnLockHolder owner(held);
+    ASSERT_EQ(owner.state(), QStringLiteral("held"));
+    {
+        const test::FifoWatchdog watchdog(fifos, "the clean-up of leftover download folders");
+        EXPECT_EQ(paths.removeLeftoverDownloads(), int(std::size(cases)));
+    }
+    EXPECT_EQ(firmware.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".update-Held01")});
+    EXPECT_TRUE(QFileInfo::exists(QDir(home.path()).filePath(QStringLiteral("precious.img"))))
+        << "what a link leads to stays";
 }
 
 // The home folder's disk is full: a small file system filled up ("No space left on device"; needs
@@ -634,9 +672,10 @@ struct FullDisk {
 
 class FirmwareFullDisk : public FirmwareUpdate, public ::testing::WithParamInterface<FullDisk> {};
 
-// A download's private folder cannot be marked as in use on a full disk: the update, and a download
-// of the catalogue on its own, fail with the system's reason, and leave no folder behind.
-TEST_P(FirmwareFullDisk, AFolderThatCannotBeMarkedAsInUseFailsWithTheSystemsReason) {
+// A download on a full disk: its private folder is still marked as in use (the owner lock takes no
+// room), the download itself fails, and the update, and a download of the catalogue on its own, say
+// so with the system's reason and leave no folder behind.
+TEST_P(FirmwareFullDisk, ADownloadOnAFullDiskFailsWithTheSystemsReasonAndLeavesNoFolder) {
     const FirmwareVersionDetail detail = newestMipiSensorDetail();
     ASSERT_FALSE(detail.artifacts.isEmpty());
 
@@ -676,10 +715,13 @@ TEST_P(FirmwareFullDisk, AFolderThatCannotBeMarkedAsInUseFailsWithTheSystemsReas
     limit.reset();
 
     const std::string reason = GetParam().reason;
-    EXPECT_EQ(out.error.value_or("(none)").toStdString(),
-              "Bad state: Cannot create a download folder: " + reason);
-    EXPECT_EQ(aloneError.value_or("(none)").toStdString(), "Bad state: Cannot prepare firmware download in " +
-                                                               folder.path().toStdString() + ": " + reason);
+    const QString written =
+        QStringLiteral("HttpException [file error]: Cannot write ") + folder.path() + u'/';
+    const QString because = QStringLiteral(": ") + QString::fromLatin1(reason.c_str());
+    for (const QString& error :
+         {out.error.value_or(QStringLiteral("(none)")), aloneError.value_or("(none)")}) {
+        EXPECT_TRUE(error.startsWith(written) && error.endsWith(because)) << error.toStdString();
+    }
     EXPECT_EQ(folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_EQ(gateway->log, QStringList{}) << "the camera is not touched";
 }

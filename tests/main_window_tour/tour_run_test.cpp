@@ -1080,6 +1080,58 @@ TEST_F(TourRunTest, ASettingsLockOrFallbackThatIsNoRegularFileNeverHoldsUpTheWin
     }
 }
 
+// An earlier version's stale settings lock, its stale helper and a named pipe one helper deeper: the
+// window starts and a theme change is saved, the helpers are never looked at and stay as they were. The
+// settings file then turned into a named pipe while the window runs: the next change applies, the run
+// says once that it keeps its changes in memory, and the pipe is left as it is.
+TEST_F(TourRunTest, AStaleSettingsLockChainEndingInAPipeNeverHoldsUpASave) {
+    const QString settingsFile =
+        QDir(home_.path()).filePath(QStringLiteral(".config/ZantriViewer/ZantriViewer.ini"));
+    const QString lock = settingsFile + QStringLiteral(".lock");
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("settings-stale-lock-chain"),
+                             QStringLiteral("--shots"), shots_.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(
+        QStringLiteral("main_window_tour: settings file line: selected_theme=Dream Purple\n")))
+        << result.output.toStdString();
+    const QByteArray stale("4194305\nZantriViewer\nold-host\n");
+    for (const QString& file : {lock, lock + QStringLiteral(".rmlock")}) {
+        QFile left(file);
+        EXPECT_TRUE(left.open(QIODevice::ReadOnly) && left.readAll() == stale) << file.toStdString();
+    }
+    const auto isFifo = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+    };
+    EXPECT_TRUE(isFifo(lock + QStringLiteral(".rmlock.rmlock")));
+    EXPECT_TRUE(isFifo(settingsFile)) << "left as it is";
+    const QString log = appLog();
+    EXPECT_EQ(
+        log.count(QStringLiteral("Settings file not read: it is a named pipe (FIFO), not a regular file; "
+                                 "this run keeps its changes in memory")),
+        1)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Settings not saved"))) << log.toStdString();
+}
+
+// A download folder an earlier version left, its owner lock stale and a named pipe at the lock's
+// helper: the start never looks at the helper, the folder goes, told once in the log.
+TEST_F(TourRunTest, ALeftoverDownloadFolderWhoseLockHelperIsAPipeGoesAtTheStart) {
+    const QString folder =
+        QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/firmware/.update-Left03"));
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("leftover-download-lock-helper"),
+                             QStringLiteral("--shots"), shots_.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    int told = 0;
+    for (const QString& line : appLog().split(QLatin1Char('\n'))) {
+        if (line.contains(QStringLiteral("Removed a firmware download folder an earlier run left")) &&
+            line.contains(folder))
+            ++told;
+    }
+    EXPECT_EQ(told, 1) << appLog().toStdString();
+}
+
 // Links that lead round in a loop at profiles.json and app.log.1, with app.log due for rotation: the
 // window starts and names both loops, neither is replaced, and no log goes missing.
 TEST_F(TourRunTest, LinkLoopsAtTheProfilesAndARotatedLogAreRefusedAndLeftAsTheyAre) {

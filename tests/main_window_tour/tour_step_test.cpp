@@ -69,6 +69,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"refresh: version-check", StepKind::refresh, "version-check", nullptr},
         {"saved: recording", StepKind::saved, "recording", nullptr},
         {"saved:logs", StepKind::saved, "logs", nullptr},
+        {"saved:settings", StepKind::saved, "settings", nullptr},
         {"signal:TERM", StepKind::signal, "TERM", nullptr, false, 0, SIGTERM},
         {"signal: INT", StepKind::signal, "INT", nullptr, false, 0, SIGINT},
         {"fixture: tour-logo.svg", StepKind::fixture, "tour-logo.svg", nullptr},
@@ -90,6 +91,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"logged: texture for simulation-bralix-rtsp-0", StepKind::logged, "",
          "texture for simulation-bralix-rtsp-0"},
         {"swap:oversized=logs/app.log", StepKind::swap, "oversized", "logs/app.log"},
+        {"swap:stale-lock=.config/a.ini.lock", StepKind::swap, "stale-lock", ".config/a.ini.lock"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -163,8 +165,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"drag:picture", "drag:<objectName>=<dx>,<dy>"},
         {"drag:picture=10", "drag:<objectName>=<dx>,<dy>"},
         {"drag:picture=10,x", "drag:<objectName>=<dx>,<dy>"},
-        {"saved:", "saved:snapshot, saved:recording or saved:logs"},
-        {"saved:picture", "saved:snapshot, saved:recording or saved:logs"},
+        {"saved:", "saved:snapshot, saved:recording, saved:logs or saved:settings"},
+        {"saved:picture", "saved:snapshot, saved:recording, saved:logs or saved:settings"},
         {"signal:KILL", "signal:TERM or signal:INT"},
         {"signal:15", "signal:TERM or signal:INT"},
         {"fixture:../x.svg", "no folders"},

@@ -24,6 +24,21 @@ QList<Scene> ownFileScenes() {
         "swap:fifo=.local/share/ZantriViewer/firmware/.update-Left01/.owner.lock;"
         "swap:folder=.local/share/ZantriViewer/firmware/.firmware-download-Left02/.owner.lock");
 
+    // A download folder an earlier version left when its program died: a stale owner lock, and a named
+    // pipe at the helper file that version's lock made beside it. The start never looks at the helper:
+    // the folder goes, told once in the log, and the window starts.
+    Scene leftover{
+        QStringLiteral("leftover-download-lock-helper"),
+        QStringLiteral(
+            "a leftover download folder with an earlier version's stale owner lock and a named pipe "
+            "at the lock's helper, put there before the start: the window starts, and the folder is "
+            "gone (told once in the log)"),
+        QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;wait:500;"
+                       "shot:leftover-lock-01-started")};
+    leftover.beforeStart = QStringLiteral(
+        "swap:stale-lock=.local/share/ZantriViewer/firmware/.update-Left03/.owner.lock;"
+        "swap:fifo=.local/share/ZantriViewer/firmware/.update-Left03/.owner.lock.rmlock");
+
     // Files the user picked that turned into something else before they were used: a logo file and a
     // profile file swapped for named pipes between the pick and OK, and the media folder turned into a
     // link that leads round in a loop before a snapshot. Each is refused at once, saying what it is.
@@ -50,7 +65,7 @@ QList<Scene> ownFileScenes() {
             "hover:camera-preview-viewport=Stop;until:fpsDisplayText=FPS: ;click:capture-button;"
             "until:snackbar-text=Too many levels of symbolic "
             "links;wait:300;shot:picked-files-03-media-folder")};
-    return {notRegular, swapped};
+    return {notRegular, leftover, swapped};
 }
 
 }  // namespace zv::tour

@@ -30,6 +30,33 @@ QList<Scene> storedFileScenes() {
             "shot:settings-lock-02-not-saved")};
     lock.beforeStart = QStringLiteral("swap:fifo=.config/ZantriViewer.ini");
 
+    // What an earlier version's lock left when its program died: a stale settings lock, a stale helper
+    // beside it and a named pipe one helper deeper. The window starts, and a theme change applies and
+    // is saved (the settings file's lines go to standard output). Then the settings file is turned into
+    // a named pipe while the window runs: the next theme change applies all the same, and the warning
+    // says once that the run keeps its changes in memory.
+    Scene staleChain{
+        QStringLiteral("settings-stale-lock-chain"),
+        QStringLiteral(
+            "an earlier version's stale settings lock and its stale helper, with a named pipe one "
+            "helper deeper, put there before the start: the start goes on and Dream Purple applies "
+            "and is saved; the settings file then made a named pipe: Mountain Green applies, and "
+            "the warning says once that the run keeps its changes in memory"),
+        QStringLiteral(
+            "tab:Settings;wait:500;shot:stale-lock-01-started;"
+            "click:appSettingsButton;until:appSettingsEntry_colorTheme;click:appSettingsEntry_colorTheme;"
+            "until:themeCard_dreamPurple;wait:300;click:themeCard_dreamPurple;wait:300;"
+            "click:themeSelectorOkButton;wait:500;saved:settings;shot:stale-lock-02-saved;"
+            "swap:fifo=.config/ZantriViewer/ZantriViewer.ini;"
+            "click:appSettingsButton;until:appSettingsEntry_colorTheme;click:appSettingsEntry_colorTheme;"
+            "until:themeCard_mountainGreen;wait:300;click:themeCard_mountainGreen;wait:300;"
+            "click:themeSelectorOkButton;until:snackbar-text=This run keeps its changes in memory;wait:500;"
+            "shot:stale-lock-03-kept-in-memory")};
+    staleChain.beforeStart = QStringLiteral(
+        "swap:stale-lock=.config/ZantriViewer/ZantriViewer.ini.lock;"
+        "swap:stale-lock=.config/ZantriViewer/ZantriViewer.ini.lock.rmlock;"
+        "swap:fifo=.config/ZantriViewer/ZantriViewer.ini.lock.rmlock.rmlock");
+
     // Links that lead round in a loop where the profiles and the first rotated log are kept, with an
     // app.log due for rotation: the warning says the rotation is refused and why, the USB camera's
     // profile panel says why no profiles are read, and both links stay as they are.
@@ -66,7 +93,7 @@ QList<Scene> storedFileScenes() {
                            "shot:logo-logs-03-exported;saved:logs")};
     logoAndLogs.beforeStart = QStringLiteral("swap:fifo=.local/share/ZantriViewer/linux/logs/app.log.2");
     logoAndLogs.startupCameraDialog = true;
-    return {lock, loops, logoAndLogs};
+    return {lock, staleChain, loops, logoAndLogs};
 }
 
 }  // namespace zv::tour

@@ -114,6 +114,8 @@ private:
     QString runSaved(const Step& step);
     // The newest log archive of the documents folder is a ZIP holding app.log.
     QString runSavedLogs();
+    // The user's settings file is a regular file; its lines go to standard output.
+    QString runSavedSettings();
     // Copies a sample file kept with the tour into the home folder (tour_saved_step.cpp).
     QString runFixture(const Step& step);
     QString runStub(const Step& step);

@@ -1,13 +1,15 @@
 // The saved step: the file of the last snapshot or recording the capture tools reported is there and
-// opens (a picture that reads, a video that plays through).
+// opens (a picture that reads, a video that plays through); the newest log archive; the settings file.
 #include <cstdio>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include "core/di/provider_container.h"
 #include "core/platform/app_directories.h"
+#include "core/utils/regular_file.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
@@ -26,6 +28,7 @@ constexpr int kMinRecordedFrames = 1;
 
 QString Player::runSaved(const Step& step) {
     if (step.target == QStringLiteral("logs")) return runSavedLogs();
+    if (step.target == QStringLiteral("settings")) return runSavedSettings();
     const bool recording = step.target == QStringLiteral("recording");
     const auto event = container_.read(captureToolEventProvider).state();
     const auto wanted =
@@ -45,6 +48,20 @@ QString Player::runSaved(const Step& step) {
         std::printf("main_window_tour: recording plays: %s (%d pictures, %d x %d, %s, %.1f s)\n",
                     qPrintable(path), facts.frames, facts.width, facts.height, qPrintable(facts.codec),
                     facts.seconds);
+    }
+    std::fflush(stdout);
+    return {};
+}
+
+QString Player::runSavedSettings() {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/ZantriViewer/ZantriViewer.ini");
+    RegularFile file = RegularFile::openForReading(path, RegularFile::Links::refuse);
+    if (!file.isOpen()) return QStringLiteral("settings file %1: %2").arg(path, file.problem());
+    const std::optional<QByteArray> bytes = file.readAll(64 * 1024);
+    if (!bytes) return QStringLiteral("settings file %1: %2").arg(path, file.problem());
+    for (const QByteArray& line : bytes->split('\n')) {
+        if (!line.isEmpty()) std::printf("main_window_tour: settings file line: %s\n", line.constData());
     }
     std::fflush(stdout);
     return {};

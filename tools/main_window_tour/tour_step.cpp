@@ -249,9 +249,9 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::saved;
         step.target = arg.trimmed();
         return step.target == QStringLiteral("snapshot") || step.target == QStringLiteral("recording") ||
-                       step.target == QStringLiteral("logs")
+                       step.target == QStringLiteral("logs") || step.target == QStringLiteral("settings")
                    ? QString()
-                   : QStringLiteral("expected saved:snapshot, saved:recording or saved:logs");
+                   : QStringLiteral("expected saved:snapshot, saved:recording, saved:logs or saved:settings");
     }
     if (kind == QStringLiteral("answered")) {
         step.kind = StepKind::answered;
@@ -302,16 +302,16 @@ QString parseOne(const QString& text, Step& step) {
     }
     if (kind == QStringLiteral("swap")) {
         // swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path>,
-        // swap:oversized=<path>: a path in the tour's home folder.
+        // swap:oversized=<path>, swap:stale-lock=<path>: a path in the tour's home folder.
         step.kind = StepKind::swap;
         targetAndValue();
-        static const QStringList kinds{QStringLiteral("fifo"), QStringLiteral("folder"),
-                                       QStringLiteral("loop"), QStringLiteral("file"),
-                                       QStringLiteral("oversized")};
+        static const QStringList kinds{QStringLiteral("fifo"),      QStringLiteral("folder"),
+                                       QStringLiteral("loop"),      QStringLiteral("file"),
+                                       QStringLiteral("oversized"), QStringLiteral("stale-lock")};
         if (!kinds.contains(step.target) || !step.hasValue)
             return QStringLiteral(
-                "expected swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path> or "
-                "swap:oversized=<path>");
+                "expected swap:fifo=<path>, swap:folder=<path>, swap:loop=<path>, swap:file=<path>, "
+                "swap:oversized=<path> or swap:stale-lock=<path>");
         return homePathProblem(step.value);
     }
     if (kind == QStringLiteral("firmware")) {
@@ -532,6 +532,13 @@ QString swapInHome(const Step& step, const QString& home) {
     } else if (step.target == QStringLiteral("file")) {
         made = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (made >= 0) made = ::close(made);
+    } else if (step.target == QStringLiteral("stale-lock")) {
+        // What an earlier version's lock left when its program died: the process id of a program long
+        // gone (above the largest one Linux hands out), its name and its host.
+        const QByteArray stale("4194305\nZantriViewer\nold-host\n");
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        made = fd >= 0 && ::write(fd, stale.constData(), size_t(stale.size())) == stale.size() ? 0 : -1;
+        if (fd >= 0) ::close(fd);
     } else if (step.target == QStringLiteral("oversized")) {
         // One byte over the log's rotation size (10 MiB), all holes: it takes no room on the disk.
         const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

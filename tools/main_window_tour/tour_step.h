@@ -90,8 +90,9 @@ struct Scene {
 };
 
 // Plays a swap: step in the home folder: whatever is at the path goes, and a named pipe, an empty
-// folder, a symbolic link to itself or an empty file takes its place (its missing parent folders are
-// made). What went wrong, or nothing.
+// folder, a symbolic link to itself, an empty file, a sparse file over the log's rotation size or an
+// earlier version's stale lock file takes its place (its missing parent folders are made). What went
+// wrong, or nothing.
 QString swapInHome(const Step& step, const QString& home);
 
 // The named tours kept in the program.

@@ -3,17 +3,17 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <type_traits>
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QVariant>
 
 #include "core/utils/app_logger.h"
+#include "core/utils/atomic_file_writer.h"
+#include "core/utils/own_file_lock.h"
 #include "core/utils/regular_file.h"
 #include "core/utils/storage_problems.h"
 
@@ -51,7 +51,9 @@ std::optional<T> typed(const QVariant& v) {
 
 namespace {
 
-// Where QSettings keeps the user's INI file of this organisation and application.
+const QString kSettingsLogTag = QStringLiteral("SettingsPreferenceStore");
+
+// Where the user's INI file of this organisation and application has always been.
 QString userSettingsPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/ZantriViewer/ZantriViewer.ini");
@@ -63,183 +65,249 @@ QString mebibytesText(qint64 bytes) {
     return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" MiB");
 }
 
+QString tooLargeText(std::optional<qint64> bytes) {
+    const QString bound = QString::number(SettingsPreferenceStore::kMaxFileBytes / (1024 * 1024)) +
+                          QStringLiteral(" MiB a settings file may be");
+    return bytes ? QStringLiteral("it is ") + mebibytesText(*bytes) + QStringLiteral(", larger than the ") +
+                       bound
+                 : QStringLiteral("it is larger than the ") + bound;
+}
+
+// What stands at a path where a folder should be, in the words of a refusal; nothing when a folder
+// is there, nothing is (the search goes on above it), or it cannot be looked at.
+struct InTheWay {
+    bool folder = false;
+    bool nothing = false;
+    QString kind;
+};
+InTheWay whatIsAt(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return {true, false, {}};
+        return {false, false, S_ISREG(info.st_mode) ? QStringLiteral("a file") : fileKindText(info.st_mode)};
+    }
+    const int cause = errno;
+    if (cause == ELOOP) return {false, false, symbolicLinkLoopText()};
+    struct stat link {};
+    if (cause == ENOENT && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return {false, false, QStringLiteral("a link to nothing")};
+    if (cause == ENOENT || cause == ENOTDIR) return {false, true, {}};
+    return {true, false, {}};
+}
+
+// Why the settings' folder cannot be there, naming what is in its way: the folder itself, or the
+// nearest path above it, being something else. Makes the folders that are missing.
+std::optional<QString> settingsFolderProblem(const QString& folder) {
+    errno = 0;
+    if (QDir().mkpath(folder) && QFileInfo(folder).isDir()) return std::nullopt;
+    const int cause = errno;
+    for (QString at = QDir::cleanPath(folder);;) {
+        const InTheWay there = whatIsAt(at);
+        if (!there.kind.isEmpty()) {
+            return (at == QDir::cleanPath(folder)
+                        ? QStringLiteral("its folder ") + at + QStringLiteral(" is ")
+                        : QStringLiteral("its folder ") + folder + QStringLiteral(" cannot be made: ") + at +
+                              QStringLiteral(" is ")) +
+                   there.kind + QStringLiteral(", not a folder");
+        }
+        const QString above = QFileInfo(at).absolutePath();
+        if (!there.nothing || above == at) break;
+        at = above;
+    }
+    return QStringLiteral("its folder cannot be created") +
+           (cause != 0
+                ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(cause)) + QLatin1Char(')')
+                : QString());
+}
+
 }  // namespace
 
-SettingsPreferenceStore::SettingsPreferenceStore() {
-    // Looked at before QSettings reads it: its constructor reads the whole file, and the append test
-    // below would block on a FIFO.
-    const QString path = userSettingsPath();
-    if (const auto problem = readProblem(path)) {
-        refuse(path, *problem);
-        return;
-    }
-    // By its path: organisation and application names would add the fallback files, which QSettings
-    // reads at its start and at every save, unchecked.
-    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+SettingsPreferenceStore::SettingsPreferenceStore() : SettingsPreferenceStore(userSettingsPath()) {
     // Known at the start, not only at the first change of a setting.
-    if (const auto problem = writeProblem(settings_->fileName())) {
-        StorageProblems::instance().report({StorageProblem::Kind::settings, settings_->fileName(), *problem});
-    }
+    if (!usesFile_) return;
+    if (const auto problem = writeProblem(path_)) tellUnsaved(*problem);
 }
 
-SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath) {
-    if (const auto problem = readProblem(iniPath)) {
-        refuse(iniPath, *problem);
+SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath) : path_(iniPath) {
+    const Reading reading = read(path_);
+    if (reading.problem) {
+        refuseAtStart(*reading.problem);
         return;
     }
-    settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
-}
-
-std::optional<QString> SettingsPreferenceStore::readProblem(const QString& path) {
-    // Opened and closed without reading: QSettings reads the file itself, by its path. A file it may
-    // not open it takes for an empty one, and would replace with the run's values at the first
-    // change.
-    const RegularFile file = RegularFile::openForReading(path);
-    // Made when first written.
-    if (file.isMissing()) return std::nullopt;
-    if (file.isRefused()) return file.problem();
-    if (!file.isOpen()) return QStringLiteral("it cannot be read (") + file.problem() + QLatin1Char(')');
-    if (file.size() > kMaxFileBytes) {
-        return QStringLiteral("it is ") + mebibytesText(file.size()) + QStringLiteral(", larger than the ") +
-               QString::number(kMaxFileBytes / (1024 * 1024)) + QStringLiteral(" MiB a settings file may be");
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> SettingsPreferenceStore::lockProblem(const QString& path) {
-    // QLockFile only ever makes small regular files there: anything else, a link included, would hold
-    // the save in its wait for good (a FIFO it reads, a folder or a link it can neither take nor
-    // remove). The helper beside the lock is taken the same way when the lock looks stale.
-    const QString lock = path + QStringLiteral(".lock");
-    for (const QString& file : {lock, lock + QStringLiteral(".rmlock")}) {
-        if (const auto kind = RegularFile::nonRegularKind(file, RegularFile::Links::refuse)) {
-            return QStringLiteral("its lock file ") + file + QStringLiteral(" is ") + *kind +
-                   QStringLiteral(", not a regular file");
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path) {
-    const QString folder = QFileInfo(path).absolutePath();
-    errno = 0;
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        const int cause = errno;
-        return QStringLiteral("its folder cannot be created") +
-               (cause != 0
-                    ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(cause)) + QLatin1Char(')')
-                    : QString());
-    }
-    // Appending nothing creates a missing file empty and leaves an existing one as it is.
-    const RegularFile file = RegularFile::openForAppending(path);
-    if (!file.isOpen()) return file.problem();
-    return std::nullopt;
-}
-
-void SettingsPreferenceStore::keepInMemory() {
-    if (!settings_) return;
-    // What the run has set so far stays for the run.
-    for (const QString& key : settings_->allKeys()) memory_.insert(key, settings_->value(key));
-    settings_.reset();
-}
-
-void SettingsPreferenceStore::refuse(const QString& path, const QString& reason) {
-    keepInMemory();
-    devLogWarning(QStringLiteral("Settings file not read: ") + reason +
-                      QStringLiteral("; running with the default settings and leaving the file as it is"),
-                  QStringLiteral("SettingsPreferenceStore"), LogData{{QStringLiteral("path"), path}});
-    StorageProblems::instance().report({StorageProblem::Kind::settingsRefused, path, reason});
+    values_ = SettingsIni::parse(reading.bytes);
+    usesFile_ = true;
 }
 
 SettingsPreferenceStore::~SettingsPreferenceStore() = default;
 
-QVariant SettingsPreferenceStore::valueOf(const QString& key) const {
-    return settings_ ? settings_->value(key) : memory_.value(key);
+SettingsPreferenceStore::Reading SettingsPreferenceStore::read(const QString& path) {
+    // One opening, and the bytes read from it: what the path names a moment later is never opened.
+    RegularFile file = RegularFile::openForReading(path);
+    // Made when first written.
+    if (file.isMissing()) return {};
+    if (file.isRefused()) return {{}, file.problem()};
+    if (!file.isOpen())
+        return {{}, QStringLiteral("it cannot be read (") + file.problem() + QLatin1Char(')')};
+    if (file.size() > kMaxFileBytes) return {{}, tooLargeText(file.size())};
+    std::optional<QByteArray> bytes = file.readAll(kMaxFileBytes);
+    if (!bytes) {
+        return {{},
+                file.isTooLarge()
+                    ? tooLargeText(std::nullopt)
+                    : QStringLiteral("it cannot be read (") + file.problem() + QLatin1Char(')')};
+    }
+    return {std::move(*bytes), std::nullopt};
 }
 
-std::optional<QString> SettingsPreferenceStore::getString(const QString& key) const {
-    return typed<QString>(valueOf(key));
-}
-std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
-    return typed<bool>(valueOf(key));
-}
-std::optional<qint64> SettingsPreferenceStore::getInt(const QString& key) const {
-    return typed<qint64>(valueOf(key));
-}
-std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
-    return typed<double>(valueOf(key));
-}
-std::optional<QStringList> SettingsPreferenceStore::getStringList(const QString& key) const {
-    return typed<QStringList>(valueOf(key));
+std::optional<QString> SettingsPreferenceStore::readProblem(const QString& path) {
+    return read(path).problem;
 }
 
-bool SettingsPreferenceStore::fileStillUsable() {
-    if (!settings_) return false;
-    const QString path = settings_->fileName();
-    // QSettings reads the file again before it writes when the file changed on disk: one swapped for
-    // a FIFO or a huge one since the start is refused as it would have been then. Checked before any
-    // change reaches QSettings, which would otherwise write (and so read) it when dropped.
-    if (const auto problem = readProblem(path)) {
-        refuse(path, *problem);
+std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path) {
+    if (auto problem = settingsFolderProblem(QFileInfo(path).absolutePath())) return problem;
+    // Appending nothing creates a missing file empty and leaves an existing one as it is.
+    const RegularFile file = RegularFile::openForAppending(path);
+    if (file.isOpen()) return std::nullopt;
+    const QFileInfo info(path);
+    if (file.isMissing() && info.isSymLink()) {
+        return QStringLiteral("it is a link to nothing (") + info.symLinkTarget() + QStringLiteral(": ") +
+               file.problem() + QLatin1Char(')');
+    }
+    return file.problem();
+}
+
+void SettingsPreferenceStore::refuseAtStart(const QString& reason) {
+    usesFile_ = false;
+    devLogWarning(QStringLiteral("Settings file not read: ") + reason +
+                      QStringLiteral("; running with the default settings and leaving the file as it is"),
+                  kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
+    StorageProblems::instance().report({StorageProblem::Kind::settingsRefused, path_, reason});
+}
+
+void SettingsPreferenceStore::refuseDuringRun(const QString& reason) {
+    usesFile_ = false;
+    devLogWarning(QStringLiteral("Settings file not read: ") + reason +
+                      QStringLiteral("; this run keeps its changes in memory and leaves the file as it is"),
+                  kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
+    StorageProblems::instance().report({StorageProblem::Kind::settingsRefusedDuringRun, path_, reason});
+}
+
+void SettingsPreferenceStore::tellUnsaved(const QString& reason) {
+    StorageProblems::instance().report({StorageProblem::Kind::settings, path_, reason});
+    if (toldUnsaved_) return;
+    toldUnsaved_ = true;
+    devLogWarning(QStringLiteral("Settings not saved: ") + reason +
+                      QStringLiteral("; the changes of this run are kept in memory until it ends"),
+                  kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
+}
+
+bool SettingsPreferenceStore::change(Change change) {
+    // Applies for the run at once, saved or not.
+    if (change.value) {
+        values_.setValue(change.key, *change.value);
+    } else {
+        values_.remove(change.key);
+    }
+    if (!usesFile_) return false;
+    unsaved_.append(std::move(change));
+    return save();
+}
+
+bool SettingsPreferenceStore::save() {
+    // Made again when it went since the start; what is in the way shows when the lock is opened.
+    const QString folder = QFileInfo(path_).absolutePath();
+    QDir().mkpath(folder);
+    const OwnFileLock lock = OwnFileLock::take(path_ + QStringLiteral(".lock"), kLockBound);
+    switch (lock.state()) {
+        case OwnFileLock::State::held:
+            break;
+        case OwnFileLock::State::refused: {
+            const QString reason = QStringLiteral("its lock file ") + lock.path() + QStringLiteral(" is ") +
+                                   lock.refusedKind() + QStringLiteral(", not a regular file");
+            // Neither the file nor the lock is touched again.
+            usesFile_ = false;
+            StorageProblems::instance().report({StorageProblem::Kind::settings, path_, reason});
+            if (!toldUnsaved_) {
+                toldUnsaved_ = true;
+                devLogWarning(
+                    QStringLiteral("Settings not saved: ") + reason +
+                        QStringLiteral("; the changes of this run are kept until it ends, and neither "
+                                       "the settings file nor its lock is touched again"),
+                    kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
+            }
+            return false;
+        }
+        case OwnFileLock::State::busy:
+            tellUnsaved(QStringLiteral("its lock file ") + lock.path() +
+                        QStringLiteral(" is held by another "
+                                       "running program"));
+            return false;
+        default:
+            tellUnsaved(settingsFolderProblem(folder).value_or(
+                QStringLiteral("its lock file ") + lock.path() + QStringLiteral(" cannot be made (") +
+                lock.problem() + QLatin1Char(')')));
+            return false;
+    }
+    // Read again under the lock: another copy of the program may have saved since.
+    const Reading reading = read(path_);
+    if (reading.problem) {
+        refuseDuringRun(*reading.problem);
         return false;
     }
-    // Right before the save, so that a lock path made into something else while the window runs is
-    // caught too.
-    if (const auto problem = lockProblem(path)) {
-        keepInMemory();
-        devLogWarning(QStringLiteral("Settings not saved: ") + *problem +
-                          QStringLiteral("; the changes of this run are kept until it ends, and neither "
-                                         "the settings file nor its lock is touched again"),
-                      QStringLiteral("SettingsPreferenceStore"), LogData{{QStringLiteral("path"), path}});
-        StorageProblems::instance().report({StorageProblem::Kind::settings, path, *problem});
+    SettingsIni saved = SettingsIni::parse(reading.bytes);
+    for (const Change& each : unsaved_) {
+        if (each.value) {
+            saved.setValue(each.key, *each.value);
+        } else {
+            saved.remove(each.key);
+        }
+    }
+    // Written beside it and renamed into its place: a failure leaves it whole.
+    if (const auto failure = AtomicFileWriter::writeWhole(path_, saved.serialize())) {
+        tellUnsaved(writeProblem(path_).value_or(QStringLiteral("it cannot be replaced in its folder ") +
+                                                 folder + QStringLiteral(" (") + *failure +
+                                                 QLatin1Char(')')));
         return false;
     }
+    values_ = std::move(saved);
+    unsaved_.clear();
     return true;
 }
 
-bool SettingsPreferenceStore::commit() {
-    settings_->sync();
-    // setValue also queued a save of its own for the event loop, which would read the file again
-    // (were it changed on disk since) without the checks above; this one has saved it already.
-    QCoreApplication::removePostedEvents(settings_.get(), QEvent::UpdateRequest);
-    if (settings_->status() == QSettings::NoError) return true;
-    const QString reason = settings_->status() == QSettings::AccessError
-                               ? writeProblem(settings_->fileName()).value_or(QStringLiteral("access denied"))
-                               : QStringLiteral("the file is not a settings file");
-    StorageProblems::instance().report({StorageProblem::Kind::settings, settings_->fileName(), reason});
-    return false;
+std::optional<QString> SettingsPreferenceStore::getString(const QString& key) const {
+    return typed<QString>(values_.value(key));
 }
-
-bool SettingsPreferenceStore::store(const QString& key, const QVariant& value) {
-    if (!fileStillUsable()) {
-        // Kept for the run only: the refused file is never written.
-        memory_.insert(key, value);
-        return false;
-    }
-    settings_->setValue(key, value);
-    return commit();
+std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
+    return typed<bool>(values_.value(key));
+}
+std::optional<qint64> SettingsPreferenceStore::getInt(const QString& key) const {
+    return typed<qint64>(values_.value(key));
+}
+std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
+    return typed<double>(values_.value(key));
+}
+std::optional<QStringList> SettingsPreferenceStore::getStringList(const QString& key) const {
+    return typed<QStringList>(values_.value(key));
 }
 
 bool SettingsPreferenceStore::setString(const QString& key, const QString& value) {
-    return store(key, value);
+    return change({key, QVariant(value)});
 }
-bool SettingsPreferenceStore::setBool(const QString& key, bool value) { return store(key, value); }
-bool SettingsPreferenceStore::setInt(const QString& key, qint64 value) { return store(key, value); }
-bool SettingsPreferenceStore::setDouble(const QString& key, double value) { return store(key, value); }
+bool SettingsPreferenceStore::setBool(const QString& key, bool value) {
+    return change({key, QVariant(value)});
+}
+bool SettingsPreferenceStore::setInt(const QString& key, qint64 value) {
+    return change({key, QVariant(value)});
+}
+bool SettingsPreferenceStore::setDouble(const QString& key, double value) {
+    return change({key, QVariant(value)});
+}
 bool SettingsPreferenceStore::setStringList(const QString& key, const QStringList& value) {
-    return store(key, value);
+    return change({key, QVariant(value)});
 }
-bool SettingsPreferenceStore::remove(const QString& key) {
-    if (!fileStillUsable()) {
-        memory_.remove(key);
-        return false;
-    }
-    settings_->remove(key);
-    return commit();
-}
-bool SettingsPreferenceStore::contains(const QString& key) const {
-    return settings_ ? settings_->contains(key) : memory_.contains(key);
-}
+bool SettingsPreferenceStore::remove(const QString& key) { return change({key, std::nullopt}); }
+bool SettingsPreferenceStore::contains(const QString& key) const { return values_.contains(key); }
 
 std::optional<QString> InMemoryPreferenceStore::getString(const QString& key) const {
     return typed<QString>(values_.value(key));

@@ -1,13 +1,15 @@
 #pragma once
 
-#include <memory>
+#include <chrono>
 #include <optional>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantMap>
 
-class QSettings;
+#include "core/preferences/settings_ini.h"
 
 namespace zv {
 
@@ -30,45 +32,54 @@ public:
     virtual bool contains(const QString& key) const = 0;
 };
 
-// INI file in the XDG config folder, or at a given path (tests use a temporary file). A file that
-// cannot be written is reported to StorageProblems: the user's file when the store is made (its
-// folder is created and the file opened for appending), any file when a value cannot be stored.
+// INI file in the XDG config folder, or at a given path (tests use a temporary file), read and
+// written by the application's own code (SettingsIni) in the format and with the keys earlier versions
+// wrote. The file is opened as every file of the application is (RegularFile: never waiting, a
+// regular file only), once for each reading, and its bytes are parsed in memory; a save writes the
+// whole file anew beside it and renames it into place (AtomicFileWriter), so a save that fails leaves
+// the earlier file whole. A symbolic link is followed: a link to a regular file is read and written
+// through (the link stays a link).
 //
 // A file that is not a regular file (a FIFO would block the start for good, a device could be
 // endless) or is larger than kMaxFileBytes is refused before anything reads it, and so is one that
 // cannot be opened for reading (no permission): the run starts with the defaults, reports the refusal
 // to StorageProblems and the log, keeps values set during the run in memory only (their setters
-// answer false) and never writes the file. A symbolic link is followed: a link to an acceptable
-// regular file is read and written through (the link stays a link).
+// answer false) and never writes the file. Found so at a save, later in the run, the run keeps what
+// it has and says so.
+//
+// Each save holds the settings' lock, "<file>.lock" beside it (OwnFileLock: flock, so another copy
+// of the program saving at the same moment waits its turn, and nothing is left to remove when a copy
+// dies), reads the file again and puts the run's changes onto what it holds, as another copy may
+// have saved since. The lock is tried for kLockBound at most. A lock path that holds anything but a
+// regular file is refused: the run then keeps its values in memory, says why once (StorageProblems
+// and one log line) and never touches the file or the lock again. A save that cannot be made for
+// another reason (the lock held past the bound, a full disk, a folder the user cannot write) keeps
+// the run's changes in memory, says why once, and the next change tries again with all of them.
 //
 // Only that one file is read: not the organisation-wide file beside its folder, nor the system-wide
-// ones, which QSettings would otherwise read as fallbacks (and block on, were one a FIFO). Saving
-// takes QSettings' lock file beside it, which QSettings reads and waits on without a limit: a lock
-// path (or its stale-lock helper) that holds anything but a regular file is refused before every
-// save, and the run then keeps its values in memory, says why once (StorageProblems and one log
-// line) and never touches the file or the lock again.
+// ones.
 class SettingsPreferenceStore final : public PreferenceStore {
 public:
     // Far above any settings file the application writes (a few KiB), far below what would hold up
     // the start or fill memory.
     static constexpr qint64 kMaxFileBytes = qint64(16) * 1024 * 1024;
+    // How long a save waits for another copy of the program to finish its own, in short tries that
+    // never block.
+    static constexpr std::chrono::milliseconds kLockBound{100};
 
     SettingsPreferenceStore();  // ~/.config/ZantriViewer/ZantriViewer.ini
     explicit SettingsPreferenceStore(const QString& iniPath);
 
-    // Why the file cannot be written, tried without changing its content; nothing when it can.
+    // Why the file cannot be written, tried without changing its content (the folders and an empty
+    // file are made when missing), naming what stands in the way ("its folder <folder> is a named pipe
+    // (FIFO), not a folder", "it is a link to nothing (<target>: No such file or directory)"); nothing
+    // when it can.
     static std::optional<QString> writeProblem(const QString& path);
     // Why the file must not or cannot be read: not a regular file, larger than kMaxFileBytes, or it
-    // cannot be opened for reading. Nothing when it may be read, or is missing. Opens it as every
-    // file of the application is opened (RegularFile: never waiting, a regular file only) and reads
-    // nothing of it.
+    // cannot be read. Nothing when it may be read, or is missing. Reads it as the store does.
     static std::optional<QString> readProblem(const QString& path);
-    // Why a save of the file must not take its lock: "its lock file <path> is a named pipe (FIFO), not
-    // a regular file" (a folder, a link, ...). Nothing when nothing or a regular file is there. Looks
-    // without opening anything.
-    static std::optional<QString> lockProblem(const QString& path);
-    // False when the file was refused: the run works on the defaults, in memory.
-    bool usesFile() const { return settings_ != nullptr; }
+    // False once the file was refused: the run works on the defaults and its own changes, in memory.
+    bool usesFile() const { return usesFile_; }
     ~SettingsPreferenceStore() override;
 
     std::optional<QString> getString(const QString& key) const override;
@@ -85,20 +96,33 @@ public:
     bool contains(const QString& key) const override;
 
 private:
-    // From now on the run keeps its values in memory and leaves the file alone.
-    void keepInMemory();
-    // keepInMemory, reporting that the file is not read, and why.
-    void refuse(const QString& path, const QString& reason);
-    QVariant valueOf(const QString& key) const;
-    // The file is still one that may be read, and its lock one that may be taken; keeps the values in
-    // memory and says why otherwise.
-    bool fileStillUsable();
-    bool store(const QString& key, const QVariant& value);
-    bool commit();
-    // None when the file was refused.
-    std::unique_ptr<QSettings> settings_;
-    // The values of a run whose file was refused.
-    QVariantMap memory_;
+    // A change of the run not saved yet: a value, or the key's removal.
+    struct Change {
+        QString key;
+        std::optional<QVariant> value;
+    };
+    // The file's bytes (empty when it is missing), or why it is refused.
+    struct Reading {
+        QByteArray bytes;
+        std::optional<QString> problem;
+    };
+    static Reading read(const QString& path);
+
+    // Refused at the start: the defaults for the run.
+    void refuseAtStart(const QString& reason);
+    // Refused at a save: the run keeps what it has.
+    void refuseDuringRun(const QString& reason);
+    // A save that could not be made, told once.
+    void tellUnsaved(const QString& reason);
+    bool change(Change change);
+    bool save();
+
+    QString path_;
+    bool usesFile_ = false;
+    bool toldUnsaved_ = false;
+    // What the run sees: the file as last read or saved, with the run's changes.
+    SettingsIni values_;
+    QList<Change> unsaved_;
 };
 
 // Memory-only store for tests and demonstrations; can be told to fail writes.

@@ -1,6 +1,7 @@
 #include "core/utils/regular_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +17,8 @@ namespace zv {
 namespace {
 
 QString systemWords(int errorNumber) { return QString::fromLocal8Bit(std::strerror(errorNumber)); }
+
+std::atomic<RegularFile::OpenedHook> regularFileOpenedHook{nullptr};
 
 int lookAt(const QByteArray& native, RegularFile::Links links, struct stat* info) {
     return links == RegularFile::Links::follow ? ::stat(native.constData(), info)
@@ -61,6 +64,14 @@ RegularFile RegularFile::openForAppending(const QString& path) {
     file.open(O_WRONLY | O_APPEND | O_CREAT, Links::follow);
     return file;
 }
+
+RegularFile RegularFile::openForLocking(const QString& path) {
+    RegularFile file(path);
+    file.open(O_RDWR | O_CREAT, Links::refuse, 0600);
+    return file;
+}
+
+void RegularFile::setOpenedHookForTests(OpenedHook hook) { regularFileOpenedHook.store(hook); }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
     : path_(std::move(other.path_)),
@@ -108,7 +119,7 @@ void RegularFile::refuse(const QString& kind) {
     problem_ = refusalText(kind);
 }
 
-void RegularFile::open(int flags, Links links) {
+void RegularFile::open(int flags, Links links, mode_t creationMode) {
     const QByteArray native = QFile::encodeName(path_);
     // A first look, so that what is plainly no regular file is never opened: opening a device can
     // do something of its own (a serial line raises its modem lines).
@@ -127,7 +138,7 @@ void RegularFile::open(int flags, Links links) {
         flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
     int fd = -1;
     do {
-        fd = ::open(native.constData(), fullFlags, 0666);
+        fd = ::open(native.constData(), fullFlags, creationMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int cause = errno;
@@ -139,6 +150,7 @@ void RegularFile::open(int flags, Links links) {
         if (looked != 0 && errno == ELOOP) return refuse(symbolicLinkLoopText());
         return fail(cause);
     }
+    if (const OpenedHook hook = regularFileOpenedHook.load()) hook(path_);
     // What was really opened decides, whatever the path showed before.
     struct stat info {};
     if (::fstat(fd, &info) != 0) {

@@ -32,6 +32,14 @@ public:
     static RegularFile openForReading(const QString& path, Links links = Links::follow);
     // Creates a missing file (0666 less the umask); every write goes to the end.
     static RegularFile openForAppending(const QString& path);
+    // A lock file of the application's own (OwnFileLock): read-write, a link refused and never
+    // followed, made (0600, empty) when missing.
+    static RegularFile openForLocking(const QString& path);
+
+    // For tests: called on the opening thread with the path of every file opened, right after its
+    // opening and before anything is read (a test swaps the file there). Nothing when null.
+    using OpenedHook = void (*)(const QString& path);
+    static void setOpenedHookForTests(OpenedHook hook);
 
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;
@@ -82,7 +90,7 @@ public:
 
 private:
     explicit RegularFile(QString path) : path_(std::move(path)) {}
-    void open(int flags, Links links);
+    void open(int flags, Links links, mode_t creationMode = 0666);
     void fail(int errorNumber);
     void refuse(mode_t mode);
     void refuse(const QString& kind);

@@ -39,6 +39,11 @@ QString StorageProblems::describe(const StorageProblem& problem) {
                problem.reason +
                QStringLiteral(". Running with the default settings; the file is left as it is.");
     }
+    if (problem.kind == StorageProblem::Kind::settingsRefusedDuringRun) {
+        return QStringLiteral("Settings file ") + problem.path + QStringLiteral(" not read: ") +
+               problem.reason +
+               QStringLiteral(". This run keeps its changes in memory; the file is left as it is.");
+    }
     if (problem.kind == StorageProblem::Kind::logRotationRefused) {
         return QStringLiteral("Log rotation refused: ") + problem.path + QStringLiteral(": ") +
                problem.reason + QStringLiteral(". It is left as it is; app.log stops growing at ") +

@@ -9,10 +9,12 @@
 namespace zv {
 
 // A file the application keeps for itself that cannot be written, (settingsRefused) a settings
-// file that is not read at all, so the run goes on with the defaults and never writes it, or
-// (logRotationRefused) a name the log rotation would move a log onto that holds something else.
+// file that is not read at all, so the run goes on with the defaults and never writes it,
+// (settingsRefusedDuringRun) a settings file found so at a save while the window runs, so the run
+// keeps its changes in memory and never writes it, or (logRotationRefused) a name the log rotation
+// would move a log onto that holds something else.
 struct StorageProblem {
-    enum class Kind { log, settings, settingsRefused, logRotationRefused };
+    enum class Kind { log, settings, settingsRefused, settingsRefusedDuringRun, logRotationRefused };
     Kind kind = Kind::log;
     QString path;
     QString reason;
@@ -37,8 +39,9 @@ public:
 
     // "Cannot write the log file <path>: <reason>", "Cannot save the settings to <path>: <reason>",
     // "Settings file <path> not read: <reason>. Running with the default settings; the file is left as
-    // it is." or "Log rotation refused: <path>: <reason>. It is left as it is; app.log stops growing at
-    // 20 MiB."
+    // it is.", "Settings file <path> not read: <reason>. This run keeps its changes in memory; the file
+    // is left as it is." or "Log rotation refused: <path>: <reason>. It is left as it is; app.log stops
+    // growing at 20 MiB."
     static QString describe(const StorageProblem& problem);
 
 signals:
