@@ -303,7 +303,9 @@ TEST(AppUpdateRepository, WrapsEveryFailureInAnAppUpdateException) {
         } catch (const AppUpdateException& e) {
             EXPECT_EQ(e.typeName(), c.type);
             EXPECT_EQ(e.message(), c.message);
-            if (QString::fromUtf8(c.name) != "own") EXPECT_TRUE(e.cause()) << "the cause is kept";
+            if (QString::fromUtf8(c.name) != "own") {
+                EXPECT_TRUE(e.cause()) << "the cause is kept";
+            }
         }
     }
 }

@@ -214,8 +214,12 @@ TEST(HttpClientSecrets, NoFailureTextShowsTheAddressesPassword) {
             // curl takes most schemeless ones for http:// and meets nobody at port 1; the rest, and
             // every foo:// one, it refuses quoting the variable.
             const bool quoted = text.contains(QStringLiteral("proxy"), Qt::CaseInsensitive);
-            if (*scheme != '\0') EXPECT_TRUE(quoted) << text.toStdString();
-            if (quoted) EXPECT_TRUE(text.contains(QStringLiteral("***@127.0.0.1:1"))) << text.toStdString();
+            if (*scheme != '\0') {
+                EXPECT_TRUE(quoted) << text.toStdString();
+            }
+            if (quoted) {
+                EXPECT_TRUE(text.contains(QStringLiteral("***@127.0.0.1:1"))) << text.toStdString();
+            }
         }
     }
 }

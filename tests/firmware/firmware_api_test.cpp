@@ -372,7 +372,9 @@ TEST_F(FirmwareApiDownload, AnImageSentCompressedIsSavedAsItselfAndVerified) {
             // The progress counts the body as it came, to the length its answer announced.
             ASSERT_FALSE(progress.isEmpty());
             EXPECT_EQ(progress.last().first, progress.last().second);
-            if (*encoding) EXPECT_LT(progress.last().second, image.size()) << "it came compressed";
+            if (*encoding) {
+                EXPECT_LT(progress.last().second, image.size()) << "it came compressed";
+            }
         }
     }
 }
