@@ -19,28 +19,13 @@
 #include "core/async/cancel_token.h"
 #include "core/services/http_client.h"
 #include "core/services/http_proxy_environment.h"
+#include "support/http_test_support.h"
 #include "support/test_support.h"
 
 using namespace zv;
 
 namespace http_secrets_test {
 namespace {
-
-const char* const kProxyNames[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                   "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-// The proxy variables for the life of a test; the test program starts without any (test_main).
-class ProxyVariables {
-public:
-    explicit ProxyVariables(const std::vector<std::pair<const char*, QByteArray>>& values) {
-        for (const auto& [name, value] : values) ::setenv(name, value.constData(), 1);
-    }
-    ~ProxyVariables() {
-        for (const char* name : kProxyNames) ::unsetenv(name);
-    }
-    ProxyVariables(const ProxyVariables&) = delete;
-    ProxyVariables& operator=(const ProxyVariables&) = delete;
-};
 
 // A loopback peer that records each request line and answers every request with `reply`, then
 // closes the connection, or keeps it open without a byte more (keepOpen).
@@ -91,16 +76,6 @@ private:
     bool listening_ = false;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
-
-template <class F>
-std::optional<HttpException> failureOf(F&& f) {
-    try {
-        f();
-    } catch (const HttpException& e) {
-        return e;
-    }
-    return std::nullopt;
-}
 
 // A password as a user gives it and as it stands written in an address (a proxy variable).
 struct Password {
@@ -188,7 +163,7 @@ TEST(HttpClientSecrets, NoFailureTextShowsTheAddressesPassword) {
             SCOPED_TRACE(std::string(road.name) + ", " + password.name);
             road.shape(peer, password);
             const auto failure =
-                failureOf([&] { road.request(peer.url(QStringLiteral("/x"), password.given)); });
+                test::httpFailureOf([&] { road.request(peer.url(QStringLiteral("/x"), password.given)); });
             ASSERT_TRUE(failure.has_value());
             const QString text = failure->toText();
             EXPECT_TRUE(text.startsWith(QString::fromUtf8(road.says))) << text.toStdString();
@@ -203,10 +178,10 @@ TEST(HttpClientSecrets, NoFailureTextShowsTheAddressesPassword) {
     for (const char* scheme : {"foo://", ""}) {
         for (const Password& password : passwords()) {
             SCOPED_TRACE(std::string(password.name) + ", proxy scheme \"" + scheme + "\"");
-            const ProxyVariables proxy(
+            const test::ProxyVariables proxy(
                 {{"http_proxy", QByteArray(scheme) + "user:" + password.written + "@127.0.0.1:1"}});
             HttpClient proxied;
-            const auto failure = failureOf([&] { test::await(proxied.get(peer.url())); });
+            const auto failure = test::httpFailureOf([&] { test::await(proxied.get(peer.url())); });
             ASSERT_TRUE(failure.has_value());
             const QString text = failure->toText();
             EXPECT_FALSE(text.contains(QStringLiteral("Secret"))) << text.toStdString();
@@ -238,13 +213,13 @@ TEST(HttpClientSecrets, LoopbackPeersAreReachedDirectlyPastTheProxyOfTheEnvironm
     ASSERT_GE(peers.size(), 3u) << "127.0.0.1-3 answer on every Linux loopback";
     // Without the loopback rule the proxy carries the request: it is there to be passed by.
     {
-        const ProxyVariables variables({{"http_proxy", proxy.proxyAddress()}});
+        const test::ProxyVariables variables({{"http_proxy", proxy.proxyAddress()}});
         HttpClient client;
         EXPECT_EQ(test::await(client.get(peers[1]->url())).statusCode, 502);
         ASSERT_EQ(proxy.requestLines.size(), 1);
         EXPECT_TRUE(proxy.requestLines[0].startsWith("GET http://127.0.0.2:"));
     }
-    const ProxyVariables variables({{"http_proxy", proxy.proxyAddress()}, {"NO_PROXY", "example.org"}});
+    const test::ProxyVariables variables({{"http_proxy", proxy.proxyAddress()}, {"NO_PROXY", "example.org"}});
     sendLoopbackDirect();
     EXPECT_EQ(qgetenv("no_proxy"), QByteArray(kLoopbackNoProxy) + ",example.org");
     EXPECT_EQ(qgetenv("NO_PROXY"), QByteArray(kLoopbackNoProxy) + ",example.org");

@@ -29,30 +29,13 @@
 #include "http_tls_fixture.h"
 #include "support/fifo_watchdog.h"
 #include "support/full_backlog_port.h"
+#include "support/http_test_support.h"
 #include "support/peak_memory.h"
 #include "support/test_support.h"
 
 using namespace zv;
 
 namespace {
-
-// The test program starts without the machine's proxy variables (test_main); a test that needs a
-// proxy sets one (ProxyEnvironment).
-const char* const kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                       "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-// Proxy variables for the life of a test case.
-class ProxyEnvironment {
-public:
-    explicit ProxyEnvironment(const std::vector<std::pair<const char*, QString>>& values) {
-        for (const auto& [name, value] : values) ::setenv(name, value.toLocal8Bit().constData(), 1);
-    }
-    ~ProxyEnvironment() {
-        for (const char* name : kProxyVariables) ::unsetenv(name);
-    }
-    ProxyEnvironment(const ProxyEnvironment&) = delete;
-    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
-};
 
 // A loopback HTTP peer that answers each request by its mode; with TLS it speaks https with the
 // test authority's certificate for 127.0.0.1.
@@ -371,16 +354,6 @@ QByteArray gzip(const QByteArray& data) {
     return out;
 }
 
-template <class F>
-std::optional<HttpException> failureOf(F&& f) {
-    try {
-        f();
-    } catch (const HttpException& e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 TEST(HttpClient, DefaultsAndSharedProvider) {
@@ -457,14 +430,14 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const test::FifoWatchdog watchdog({fifo}, "the upload of a FIFO");
     for (const QString& unreadable : {tmp.path() + "/missing.zip", tmp.path(), fifo}) {
-        const auto failure = failureOf([&] {
+        const auto failure = test::httpFailureOf([&] {
             test::await(client.postMultipartFile(server.url("/upload"), {"package", unreadable, "x.zip"}));
         });
         ASSERT_TRUE(failure.has_value()) << unreadable.toStdString();
         EXPECT_EQ(failure->kind(), HttpErrorKind::file);
         EXPECT_TRUE(failure->message().startsWith("Cannot read " + unreadable + ": "));
     }
-    EXPECT_TRUE(failureOf([&] {
+    EXPECT_TRUE(test::httpFailureOf([&] {
                     test::await(client.postMultipartFile(server.url("/upload"), {"package", fifo, "x.zip"}));
                 })
                     ->message()
@@ -490,7 +463,7 @@ TEST(HttpClient, EveryRedirectIsRefusedAndNamed) {
         {"download", [&] { test::await(client.downloadToFile(server.url(), target)); }},
     };
     for (const auto& [name, call] : calls) {
-        const auto failure = failureOf(call);
+        const auto failure = test::httpFailureOf(call);
         ASSERT_TRUE(failure.has_value()) << name;
         EXPECT_EQ(failure->kind(), HttpErrorKind::badResponse) << name;
         EXPECT_EQ(failure->statusCode(), std::optional<int>(302)) << name;
@@ -510,7 +483,7 @@ TEST(HttpClient, AnUnreadableChunkedBodyIsNoAnswer) {
     server.mode = TestServer::Mode::chunked;
     EXPECT_EQ(test::await(client.get(server.url())).body, R"({"a":1})");
     server.mode = TestServer::Mode::badChunk;
-    const auto failure = failureOf([&] { test::await(client.post(server.url(), {}), 10000); });
+    const auto failure = test::httpFailureOf([&] { test::await(client.post(server.url(), {}), 10000); });
     ASSERT_TRUE(failure.has_value()) << "a chunk size that cannot be read is not an empty answer";
     EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
     EXPECT_EQ(failure->statusCode(), std::optional<int>(200));
@@ -531,14 +504,15 @@ TEST(HttpClient, AnswersAreCutAtTheirLimitWhileTheyArrive) {
         server.mode = TestServer::Mode::flood;
         server.floodUnannounced = !announced;
         const test::PeakResidentGrowth memory;
-        const auto failure = failureOf([&] { test::await(client.get(server.url(), limited), 20000); });
+        const auto failure =
+            test::httpFailureOf([&] { test::await(client.get(server.url(), limited), 20000); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), HttpErrorKind::tooLarge);
         EXPECT_EQ(failure->toText(), "HttpException [answer too large]: Answer of " +
                                          server.url().toString() +
                                          " is larger than its limit of 1048576 bytes");
-        const auto download =
-            failureOf([&] { test::await(client.downloadToFile(server.url(), target, limited), 20000); });
+        const auto download = test::httpFailureOf(
+            [&] { test::await(client.downloadToFile(server.url(), target, limited), 20000); });
         ASSERT_TRUE(download.has_value());
         EXPECT_EQ(download->kind(), HttpErrorKind::tooLarge);
         EXPECT_TRUE(download->message().startsWith("Download of ")) << download->message().toStdString();
@@ -556,7 +530,7 @@ TEST(HttpClient, AnswersAreCutAtTheirLimitWhileTheyArrive) {
     TestServer big;
     big.mode = TestServer::Mode::flood;
     big.floodBytes = 5 * 1024 * 1024;
-    const auto overDefault = failureOf([&] { test::await(client.get(big.url()), 20000); });
+    const auto overDefault = test::httpFailureOf([&] { test::await(client.get(big.url()), 20000); });
     ASSERT_TRUE(overDefault.has_value());
     EXPECT_EQ(overDefault->kind(), HttpErrorKind::tooLarge);
     EXPECT_EQ(test::await(client.downloadToFile(big.url(), target), 20000), big.floodBytes);
@@ -585,14 +559,14 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
     options.transferTimeoutMs = 120000;
     options.maxAnswerBytes = 1024 * 1024;
     const test::PeakResidentGrowth memory;
-    const auto failure = failureOf([&] { test::await(client.get(server.url(), options), 60000); });
+    const auto failure = test::httpFailureOf([&] { test::await(client.get(server.url(), options), 60000); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->toText(), "HttpException [answer too large]: Answer of " + server.url().toString() +
                                      " is too large once decoded: more than its limit of 1048576 bytes");
     QTemporaryDir tmp;
     const QString target = tmp.path() + "/artifact.bin";
-    const auto download =
-        failureOf([&] { test::await(client.downloadToFile(server.url(), target, options), 60000); });
+    const auto download = test::httpFailureOf(
+        [&] { test::await(client.downloadToFile(server.url(), target, options), 60000); });
     ASSERT_TRUE(download.has_value());
     EXPECT_EQ(download->kind(), HttpErrorKind::tooLarge) << download->toText().toStdString();
     EXPECT_FALSE(QFile::exists(target));
@@ -622,7 +596,8 @@ TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
         SCOPED_TRACE(b.name);
         server.contentEncoding = b.encoding;
         server.encodedBody = b.body;
-        const auto unread = failureOf([&] { test::await(client.get(server.url(), options), 60000); });
+        const auto unread =
+            test::httpFailureOf([&] { test::await(client.get(server.url(), options), 60000); });
         ASSERT_TRUE(unread.has_value());
         EXPECT_EQ(unread->kind(), HttpErrorKind::connection);
         EXPECT_TRUE(
@@ -642,7 +617,7 @@ TEST(HttpClient, BodyCutShortAfterTheStatusIsAConnectionError) {
     for (const bool atOnce : {false, true}) {
         for (int round = 0; round < 5; ++round) {
             server.cutAtOnce = atOnce;
-            const auto failure = failureOf([&] { test::await(client.get(server.url()), 10000); });
+            const auto failure = test::httpFailureOf([&] { test::await(client.get(server.url()), 10000); });
             ASSERT_TRUE(failure.has_value()) << "at once: " << atOnce << ", round " << round;
             EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
             EXPECT_EQ(failure->statusCode(), std::optional<int>(200));
@@ -670,7 +645,8 @@ TEST(HttpClient, NeverWaitsForever) {
     };
     for (const auto& c : cases) {
         server.mode = c.mode;
-        const auto failure = failureOf([&] { test::await(client.get(server.url(), c.options), 10000); });
+        const auto failure =
+            test::httpFailureOf([&] { test::await(client.get(server.url(), c.options), 10000); });
         ASSERT_TRUE(failure.has_value()) << c.name;
         EXPECT_EQ(failure->kind(), c.expected) << c.name;
         EXPECT_EQ(ErrorMessageService::getNetworkErrorMessage(*failure),
@@ -706,7 +682,7 @@ TEST(HttpClient, AHeaderThatNeverEndsIsCutAtItsBoundAndItsConnectionCloses) {
                          (mode == TestServer::Mode::endlessHeadLine ? ", one line" : ", lines"));
             server.mode = mode;
             const int closedBefore = server.closedByClient;
-            const auto failure = failureOf(call);
+            const auto failure = test::httpFailureOf(call);
             ASSERT_TRUE(failure.has_value());
             EXPECT_EQ(failure->kind(), HttpErrorKind::headerTooLarge);
             EXPECT_EQ(failure->toText(), "HttpException [header too large]: The answer's header from " +
@@ -763,7 +739,7 @@ TEST(HttpClient, AHeaderSlowerThanItsTimeLimitEndsTheRequest) {
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
         const int closedBefore = server.closedByClient;
-        const auto failure = failureOf(call);
+        const auto failure = test::httpFailureOf(call);
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), HttpErrorKind::headerTimeout);
         EXPECT_EQ(failure->toText(), "HttpException [header timeout]: The answer's header from " +
@@ -815,7 +791,7 @@ TEST(HttpClient, TheHeadersTimeLimitRunsFromTheAnswersFirstByte) {
         server.holdMs = c.holdMs;
         server.readPauseMs = c.readPauseMs;
         std::optional<HttpResponse> answer;
-        const auto failure = failureOf([&] { answer = c.call(); });
+        const auto failure = test::httpFailureOf([&] { answer = c.call(); });
         ASSERT_FALSE(failure.has_value()) << failure->toText().toStdString();
         EXPECT_EQ(answer->statusCode, 200);
     }
@@ -921,7 +897,7 @@ TEST(HttpClient, EveryEndOfARequestClosesItsConnection) {
         server.requestCount = 0;
         server.closedByClient = 0;
         HttpClient client;
-        const auto failure = failureOf([&] { c.run(client); });
+        const auto failure = test::httpFailureOf([&] { c.run(client); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), c.expected);
         EXPECT_TRUE(test::waitUntil([&] { return server.closedByClient == 1; }, 10000));
@@ -935,7 +911,7 @@ TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
     o.connectTimeoutMs = 200;
     o.stallTimeoutMs = 60000;
     o.transferTimeoutMs = 60000;
-    const auto failure = failureOf([&] {
+    const auto failure = test::httpFailureOf([&] {
         test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), o), 20000);
     });
     ASSERT_TRUE(failure.has_value());
@@ -952,8 +928,8 @@ TEST(HttpClient, RefusedConnectionIsAConnectionError) {
         port = closed.serverPort();
     }
     HttpClient client;
-    const auto failure =
-        failureOf([&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
+    const auto failure = test::httpFailureOf(
+        [&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
     EXPECT_TRUE(failure->toText().startsWith("HttpException [connection error]: "));
@@ -983,8 +959,8 @@ TEST(HttpClient, DownloadReplacesTheFileOnlyWhenComplete) {
     };
     for (const auto& [mode, kind] : failing) {
         server.mode = mode;
-        const auto failure =
-            failureOf([&] { test::await(client.downloadToFile(server.url(), target, stall), 10000); });
+        const auto failure = test::httpFailureOf(
+            [&] { test::await(client.downloadToFile(server.url(), target, stall), 10000); });
         ASSERT_TRUE(failure.has_value()) << static_cast<int>(mode);
         EXPECT_EQ(failure->kind(), kind) << static_cast<int>(mode);
         EXPECT_EQ(content(), "previous") << static_cast<int>(mode);
@@ -1001,7 +977,7 @@ TEST(HttpClient, DownloadReplacesTheFileOnlyWhenComplete) {
     EXPECT_EQ(lastProgress, server.payload.size());
     EXPECT_EQ(content(), server.payload);
 
-    const auto badTarget = failureOf(
+    const auto badTarget = test::httpFailureOf(
         [&] { test::await(client.downloadToFile(server.url(), tmp.path() + "/no/such/dir/file", {})); });
     ASSERT_TRUE(badTarget.has_value());
     EXPECT_EQ(badTarget->kind(), HttpErrorKind::file);
@@ -1017,7 +993,7 @@ TEST(HttpClient, ADownloadEndsAtItsTimeLimitOrItsCancelAndLeavesNothing) {
     HttpRequestOptions timed;
     timed.transferTimeoutMs = 250;
     const auto late =
-        failureOf([&] { test::await(client.downloadToFile(server.url(), target, timed), 10000); });
+        test::httpFailureOf([&] { test::await(client.downloadToFile(server.url(), target, timed), 10000); });
     ASSERT_TRUE(late.has_value());
     EXPECT_EQ(late->kind(), HttpErrorKind::transferTimeout);
     EXPECT_EQ(late->message(), "The download took longer than 250 ms (" + server.url().toString() + ")");
@@ -1030,7 +1006,7 @@ TEST(HttpClient, ADownloadEndsAtItsTimeLimitOrItsCancelAndLeavesNothing) {
     auto download = client.downloadToFile(server.url(), target, cancellable,
                                           [&](qint64 bytes, qint64) { received = bytes; });
     QTimer::singleShot(150, [&] { token->cancel(); });
-    const auto cancelled = failureOf([&] { test::await(std::move(download), 10000); });
+    const auto cancelled = test::httpFailureOf([&] { test::await(std::move(download), 10000); });
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_EQ(cancelled->kind(), HttpErrorKind::cancelled);
     EXPECT_EQ(cancelled->message(), "Download of " + server.url().toString() + " cancelled");
@@ -1041,7 +1017,7 @@ TEST(HttpClient, ADownloadEndsAtItsTimeLimitOrItsCancelAndLeavesNothing) {
     // Cancelled before it starts: nothing is sent.
     const int before = server.requestCount;
     const auto early =
-        failureOf([&] { test::await(client.downloadToFile(server.url(), target, cancellable)); });
+        test::httpFailureOf([&] { test::await(client.downloadToFile(server.url(), target, cancellable)); });
     ASSERT_TRUE(early.has_value());
     EXPECT_EQ(early->kind(), HttpErrorKind::cancelled);
     test::settle();
@@ -1074,9 +1050,9 @@ public:
             }
         });
     }
-    QString url(const QString& userInfo = {}) const {
-        return "http://" + (userInfo.isEmpty() ? QString() : userInfo + u'@') +
-               "127.0.0.1:" + QString::number(server_.serverPort());
+    QByteArray url(const QByteArray& userInfo = {}) const {
+        return "http://" + (userInfo.isEmpty() ? QByteArray() : userInfo + '@') +
+               "127.0.0.1:" + QByteArray::number(server_.serverPort());
     }
     quint16 port() const { return server_.serverPort(); }
 
@@ -1194,7 +1170,7 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
     TestServer secure(QHostAddress::LocalHost, true);
     struct Case {
         const char* name;
-        std::vector<std::pair<const char*, QString>> variables;
+        std::vector<std::pair<const char*, QByteArray>> variables;
         QUrl url;
         QByteArray requestLine;    // what the proxy is sent; empty: nothing
         QByteArray authorization;  // the proxy's credentials it is sent
@@ -1234,7 +1210,7 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProxyEnvironment environment(c.variables);
+        const test::ProxyVariables environment(c.variables);
         proxy.requestLines.clear();
         proxy.authorizations.clear();
         HttpClient client(trusting(authority.path));
@@ -1258,9 +1234,9 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
     thinking.headerTimeoutMs = test::scaledMs(300);
     for (const bool proxied : {false, true}) {
         SCOPED_TRACE(proxied ? "through the proxy" : "direct");
-        const ProxyEnvironment environment(
-            proxied ? std::vector<std::pair<const char*, QString>>{{"https_proxy", proxy.url()}}
-                    : std::vector<std::pair<const char*, QString>>{});
+        const test::ProxyVariables environment(
+            proxied ? std::vector<std::pair<const char*, QByteArray>>{{"https_proxy", proxy.url()}}
+                    : std::vector<std::pair<const char*, QByteArray>>{});
         HttpClient client(trusting(authority.path));
         EXPECT_EQ(test::await(client.get(secure.url(), thinking), 20000).statusCode, 200);
     }
@@ -1273,10 +1249,10 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
         closed.listen(QHostAddress::LocalHost);
         closedPort = closed.serverPort();
     }
-    const ProxyEnvironment environment(
-        {{"http_proxy", QStringLiteral("http://proxyuser:proxysecret@127.0.0.1:%1").arg(closedPort)}});
+    const test::ProxyVariables environment(
+        {{"http_proxy", "http://proxyuser:proxysecret@127.0.0.1:" + QByteArray::number(closedPort)}});
     HttpClient client;
-    const auto failure = failureOf([&] { test::await(client.get(plain.url()), 20000); });
+    const auto failure = test::httpFailureOf([&] { test::await(client.get(plain.url()), 20000); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
     EXPECT_FALSE(failure->toText().contains("proxysecret")) << failure->toText().toStdString();
@@ -1289,7 +1265,7 @@ TEST(HttpClient, AProxysEndlessAnswerIsCutAtTheHeadersBound) {
     TestServer secure(QHostAddress::LocalHost, true);
     LoggingProxy proxy;
     proxy.endlessConnectAnswer = true;
-    const ProxyEnvironment environment({{"https_proxy", proxy.url()}});
+    const test::ProxyVariables environment({{"https_proxy", proxy.url()}});
     HttpClient client(trusting(authority.path));
     HttpRequestOptions patient;
     patient.connectTimeoutMs = 120000;
@@ -1298,7 +1274,8 @@ TEST(HttpClient, AProxysEndlessAnswerIsCutAtTheHeadersBound) {
         SCOPED_TRACE(oneLine ? "one line" : "lines");
         proxy.endlessConnectLine = oneLine;
         const int closedBefore = proxy.closedByClient;
-        const auto failure = failureOf([&] { test::await(client.get(secure.url(), patient), 30000); });
+        const auto failure =
+            test::httpFailureOf([&] { test::await(client.get(secure.url(), patient), 30000); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->toText().toStdString(),
                   oneLine ? "HttpException [connection error]: The proxy's answer cannot be read"
@@ -1367,7 +1344,7 @@ TEST(HttpClient, HttpsPeersAreCheckedAgainstTheTrustedCertificates) {
         HttpClient client(trusting(c.caBundle));
         const int before = local.requestCount + elsewhere.requestCount;
         const auto failure =
-            failureOf([&] { EXPECT_EQ(test::await(client.get(c.url), 20000).statusCode, 200); });
+            test::httpFailureOf([&] { EXPECT_EQ(test::await(client.get(c.url), 20000).statusCode, 200); });
         if (!c.why) {
             EXPECT_FALSE(failure.has_value()) << failure->toText().toStdString();
             continue;
@@ -1427,7 +1404,7 @@ TEST(HttpClient, AnswersAreReadAsHttpDefinesThem) {
                                       QByteArray("Content-Length: 45\r\nContent-Length: 46\r\n")}) {
         SCOPED_TRACE(lengths.toStdString());
         server.rawAnswer = "HTTP/1.1 200 OK\r\n" + lengths + "\r\n" + body + 'z';
-        const auto failure = failureOf([&] { test::await(client.get(server.url()), 20000); });
+        const auto failure = test::httpFailureOf([&] { test::await(client.get(server.url()), 20000); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->toText(), "HttpException [connection error]: The answer from " +
                                          server.url().toString() +
@@ -1449,10 +1426,10 @@ TEST(HttpClient, RequestsEndCancelledWhenTheirClientGoesAway) {
     auto get = client->get(server.url());
     auto download = client->downloadToFile(server.url(), target, {});
     QTimer::singleShot(50, [&] { client.reset(); });
-    const auto getFailure = failureOf([&] { test::await(std::move(get), 10000); });
+    const auto getFailure = test::httpFailureOf([&] { test::await(std::move(get), 10000); });
     ASSERT_TRUE(getFailure.has_value());
     EXPECT_EQ(getFailure->kind(), HttpErrorKind::cancelled);
-    const auto failure = failureOf([&] { test::await(std::move(download), 10000); });
+    const auto failure = test::httpFailureOf([&] { test::await(std::move(download), 10000); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::cancelled);
     EXPECT_FALSE(QFile::exists(target));
@@ -1550,7 +1527,8 @@ TEST(HttpClient, TheBodysBytesAsSentAreBounded) {
         server.endlessPiece = c.endlessPiece;
         const int closedBefore = server.closedByClient;
         std::optional<HttpResponse> read;
-        const auto failure = failureOf([&] { read = test::await(client.get(server.url(), o), 30000); });
+        const auto failure =
+            test::httpFailureOf([&] { read = test::await(client.get(server.url(), o), 30000); });
         if (c.failure.isEmpty()) {
             ASSERT_FALSE(failure.has_value()) << failure->toText().toStdString();
             EXPECT_EQ(read->body, json);
@@ -1598,7 +1576,7 @@ TEST(HttpClient, AMisbehavingPeerIsNamedInTheUsersWords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.rawAnswer = c.raw;
-        const auto failure = failureOf([&] { test::await(client.get(server.url()), 20000); });
+        const auto failure = test::httpFailureOf([&] { test::await(client.get(server.url()), 20000); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->toText().toStdString(), c.text.toStdString());
     }
@@ -1625,7 +1603,7 @@ TEST(HttpClient, AnOptionCurlRefusesFailsTheRequest) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HttpClient client(trusting(c.caBundle));
-        const auto failure = failureOf([&] { test::await(client.get(c.url), 20000); });
+        const auto failure = test::httpFailureOf([&] { test::await(client.get(c.url), 20000); });
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
         EXPECT_EQ(failure->message().toStdString(), c.text.toStdString());
@@ -1654,7 +1632,7 @@ TEST(HttpClient, AHandlerThatTurnsTheEventLoopLosesNothing) {
         turned = true;
     };
     const auto stream = client.openStream(server.url(), std::move(h));
-    const auto failure = failureOf([&] { test::await(std::move(waiting), 20000); });
+    const auto failure = test::httpFailureOf([&] { test::await(std::move(waiting), 20000); });
     EXPECT_TRUE(turned);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);

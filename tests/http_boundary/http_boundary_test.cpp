@@ -21,6 +21,7 @@
 
 #include "core/async/cancel_token.h"
 #include "core/services/http_client.h"
+#include "support/http_test_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,16 +83,6 @@ using namespace zv;
 
 namespace {
 
-template <class F>
-std::optional<HttpException> failureOf(F&& f) {
-    try {
-        f();
-    } catch (const HttpException& e) {
-        return e;
-    }
-    return std::nullopt;
-}
-
 quint16 closedPort() {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost);
@@ -136,7 +127,7 @@ TEST(HttpClientStart, CurlStartsWithTheFirstRequestNotWithAClient) {
         EXPECT_EQ(globalStarts, 0) << "no client started curl";
     }
     HttpClient client;
-    const auto failure = failureOf([&] {
+    const auto failure = test::httpFailureOf([&] {
         test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))), 20000);
     });
     ASSERT_TRUE(failure.has_value());
@@ -211,7 +202,7 @@ TEST_F(SlowLookup, ARequestEndingDuringALookupReturnsAtOnce) {
         LoopWatch loop;
         QElapsedTimer since;
         auto request = c.run(client, since);
-        const auto failure = failureOf([&] { test::await(std::move(request), 60000); });
+        const auto failure = test::httpFailureOf([&] { test::await(std::move(request), 60000); });
         const qint64 ended = since.elapsed();
         client.reset();
         ::unsetenv("http_proxy");
