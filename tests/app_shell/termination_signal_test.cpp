@@ -67,18 +67,23 @@ TEST(TerminationSignalListenerDeathTest, ASecondSignalEndsTheProgramAtOnceWhileT
     }
 }
 
-// The real program, stopped as a service manager stops it: the clean-up runs and is logged, the
-// log reaches the file, and the exit status is 0.
-TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
+// The real program's environment: a home of its own, no window system, no discovery on the network.
+QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ZV_BRALIX_DISCOVERY_TARGETS"), QString());
+    return env;
+}
+
+// The real program, stopped as a service manager stops it: the clean-up runs and is logged, the
+// log reaches the file, and the exit status is 0.
+TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment(home));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(ZV_APP_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
@@ -105,13 +110,8 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
 TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ZV_BRALIX_DISCOVERY_TARGETS"), QString());
     QProcess program;
-    program.setProcessEnvironment(env);
+    program.setProcessEnvironment(programEnvironment(home));
     program.start(QStringLiteral(ZV_APP_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
     // Its developer log says the start-up's version line was logged.

@@ -101,6 +101,10 @@ protected:
             .entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden);
     }
 
+    // The camera's UVC update from the picked image through files: its events, and its failure.
+    std::optional<QString> updateFrom(const FirmwareUpdateFileResolver& files, const QString& picked,
+                                      QStringList* events);
+
     QTemporaryDir home;
     test::CatalogueRig rig;
     std::shared_ptr<test::FlashGateway> gateway = std::make_shared<test::FlashGateway>();
@@ -121,6 +125,17 @@ QCoro::Task<> collect(FirmwareUpdateStream stream, QStringList* events, std::opt
     } catch (const std::exception& e) {
         *error = errorText(e);
     }
+}
+
+std::optional<QString> FirmwareImageCopy::updateFrom(const FirmwareUpdateFileResolver& files,
+                                                     const QString& picked, QStringList* events) {
+    const UpdateUvcFirmwareUseCase uvc(*repository, files);
+    FirmwareUpdateRequest request;
+    request.camera = camera;
+    request.localFile = picked;
+    std::optional<QString> error;
+    test::await(collect(uvc(request), events, &error));
+    return error;
 }
 
 QCoro::Task<> noteResolution(const FirmwareUpdateFileResolver& files, QString picked,
@@ -185,13 +200,8 @@ TEST_F(FirmwareImageCopy, WhatChangesOnDiskDuringTheCopyFailsTheUpdateBeforeAnyF
         FirmwareImageCopyOptions options;
         options.watch = c.change;
         const FirmwareUpdateFileResolver files = resolverWith(options);
-        const UpdateUvcFirmwareUseCase uvc(*repository, files);
-        FirmwareUpdateRequest request;
-        request.camera = camera;
-        request.localFile = picked;
         QStringList events;
-        std::optional<QString> error;
-        test::await(collect(uvc(request), &events, &error));
+        const std::optional<QString> error = updateFrom(files, picked, &events);
         ASSERT_TRUE(error.has_value());
         EXPECT_TRUE(
             error->contains(QStringLiteral("Firmware file cannot be copied for the update: ") + picked))
@@ -214,13 +224,8 @@ TEST_F(FirmwareImageCopy, AnUnchangedImageIsFlashedAsItWasChecked) {
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     const QByteArray bytes = source.readAll();
     const FirmwareUpdateFileResolver files = resolverWith({});
-    const UpdateUvcFirmwareUseCase uvc(*repository, files);
-    FirmwareUpdateRequest request;
-    request.camera = camera;
-    request.localFile = picked;
     QStringList events;
-    std::optional<QString> error;
-    test::await(collect(uvc(request), &events, &error));
+    const std::optional<QString> error = updateFrom(files, picked, &events);
     EXPECT_EQ(error, std::nullopt);
     ASSERT_EQ(gateway->flashed.size(), 1);
     EXPECT_EQ(gateway->flashed.front().bytes, bytes);

@@ -324,13 +324,9 @@ TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
     EXPECT_EQ(gateway.calls, (QStringList{"load", "activate", "close", "release 9"}));
 }
 
-// A camera that answers each read a moment later and counts how many wait at once.
-class SlowReadsGateway final : public test::GatewayStub {
+// One camera that opens, takes a profile and closes without a word; its reads are each test's own.
+class OneCameraGateway : public test::GatewayStub {
 public:
-    QStringList reads;
-    int inFlight = 0;
-    int maxInFlight = 0;
-
     QCoro::Task<QStringList> discoverDevices() override { co_return QStringList{"CAM (/dev/video3)"}; }
     QCoro::Task<ZnCameraHandle> initDevice(int) override { co_return ZnCameraHandle{9}; }
     QCoro::Task<> openCamera(ZnCameraHandle) override { co_return; }
@@ -338,6 +334,15 @@ public:
     QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override { co_return; }
     QCoro::Task<> closeCamera(ZnCameraHandle) override { co_return; }
     QCoro::Task<> releaseHandle(ZnCameraHandle) override { co_return; }
+};
+
+// A camera that answers each read a moment later and counts how many wait at once.
+class SlowReadsGateway final : public OneCameraGateway {
+public:
+    QStringList reads;
+    int inFlight = 0;
+    int maxInFlight = 0;
+
     QCoro::Task<QMap<QString, int>> getIspProperty(ZnCameraHandle, ZnIspImageProperties p) override {
         reads << QString::number(static_cast<int>(p));
         auto answer = answerLater({{"value", 0}, {"flag", 0}});
@@ -379,18 +384,11 @@ TEST(ProfileActivationRepositoryTest, ReadsBackAFewValuesAtATimeInOrder) {
 }
 
 // A camera that never answers a value read, until the test lets the reads go.
-class HungReadsGateway final : public test::GatewayStub {
+class HungReadsGateway final : public OneCameraGateway {
 public:
     int reads = 0;
     detail::CompletionSignal release;
 
-    QCoro::Task<QStringList> discoverDevices() override { co_return QStringList{"CAM (/dev/video3)"}; }
-    QCoro::Task<ZnCameraHandle> initDevice(int) override { co_return ZnCameraHandle{9}; }
-    QCoro::Task<> openCamera(ZnCameraHandle) override { co_return; }
-    QCoro::Task<> loadProfileConfig(ZnCameraHandle, QString) override { co_return; }
-    QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override { co_return; }
-    QCoro::Task<> closeCamera(ZnCameraHandle) override { co_return; }
-    QCoro::Task<> releaseHandle(ZnCameraHandle) override { co_return; }
     QCoro::Task<QMap<QString, int>> getIspProperty(ZnCameraHandle, ZnIspImageProperties) override {
         ++reads;
         auto released = qCoro(&release, &detail::CompletionSignal::done);

@@ -133,6 +133,13 @@ protected:
         handleStats(&s);
         return s;
     }
+    // Stream All, until the one configured slot streams with a warning: its lines.
+    void streamAllUntilAWarning(QStringList* lines) {
+        test::await(grid().streamAll());
+        ASSERT_TRUE(test::waitUntil([&] { return streamingSlots() == 1 && grid().state().warning(); }, 15000))
+            << grid().state().error().value_or("").toStdString();
+        *lines = grid().state().warning()->split('\n');
+    }
     int streamingSlots() {
         int n = 0;
         for (const auto& slot : grid().state().slotList()) n += slot->isStreaming() ? 1 : 0;
@@ -306,10 +313,8 @@ TEST_F(SimulationNotifierRoadTest, AProfileTheSlotsCameraHasNoControlsForWarnsNa
         << grid().state().error().value_or("").toStdString();
 
     test::LogCapture logs;
-    test::await(grid().streamAll());
-    ASSERT_TRUE(test::waitUntil([&] { return streamingSlots() == 1 && grid().state().warning(); }, 15000))
-        << grid().state().error().value_or("").toStdString();
-    const QStringList lines = grid().state().warning()->split('\n');
+    QStringList lines;
+    ASSERT_NO_FATAL_FAILURE(streamAllUntilAWarning(&lines));
     EXPECT_EQ(lines.value(0),
               "Slot 1: profile \"GridFar\" activated, but the camera did not take every value:");
     // Every image value but those the profile's auto exposure and auto white balance control.
@@ -343,10 +348,8 @@ TEST_F(SimulationNotifierRoadTest, ANetworkSlotsProfileInAModeTheCameraLacksWarn
         << grid().state().error().value_or("").toStdString();
 
     test::LogCapture logs;
-    test::await(grid().streamAll());
-    ASSERT_TRUE(test::waitUntil([&] { return streamingSlots() == 1 && grid().state().warning(); }, 15000))
-        << grid().state().error().value_or("").toStdString();
-    const QStringList lines = grid().state().warning()->split('\n');
+    QStringList lines;
+    ASSERT_NO_FATAL_FAILURE(streamAllUntilAWarning(&lines));
     EXPECT_EQ(lines.value(0),
               "Slot 1: profile \"GridUvc\" activated, but the camera did not take every value:");
     EXPECT_EQ(lines.size(), 1 + 11) << lines.join('\n').toStdString();

@@ -20,6 +20,21 @@ const QString kUvcOnSensorProfileCamera = QStringLiteral(R"({"cameras": [{"ospFl
       "ExposureMode": 1, "ExposureTime": 156, "Gamma": 100, "Pan": 7200, "Saturation": 56, "Sharpness": 3,
       "Tilt": 3600, "WhiteBalanceMode": 1, "WhiteBalanceTemperature": 4600, "Zoom": 100}}}, {}]})");
 
+// Plays the camera at `device`, imports the profile file `fixture` (named `name` inside) from the
+// Tools tab and activates it from the Settings tab, until its amber warning shows.
+QString importAndActivate(const QString& device, const QString& fixture, const QString& name) {
+    return QStringLiteral(
+               "tab:Settings;select:%1;until:camera-preview-play-stop=Play;"
+               "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
+               "until:fpsDisplayText=FPS: ;fixture:%2;"
+               "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
+               "until:filePickerList;pick:filePickerList=%2;"
+               "click:filePickerActionButton;until:snackbar-text=Profile \"%3\" imported successfully;"
+               "tab:Settings;wait:800;click:osProfileActivateButton;"
+               "until:snackbar-text=Profile activated, but the camera did not take every value:;")
+        .arg(device, fixture, name);
+}
+
 // The network camera's UVC-mode profile through every road the window has to it.
 Scene profileUvcOnNetworkScene() {
     Scene scene{
@@ -122,32 +137,20 @@ QList<Scene> profileScenes() {
              "A UVC profile for the streaming USB camera whose Pan, 3599, lies between two of the "
              "camera's steps of 3600, imported and activated: the amber warning names Pan with what the "
              "camera holds and its step; every other value is held exactly"),
-         QStringLiteral(
-             "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
-             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
-             "until:fpsDisplayText=FPS: ;fixture:tour-pan-between-steps-profile.json;"
-             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
-             "until:filePickerList;pick:filePickerList=tour-pan-between-steps-profile.json;"
-             "click:filePickerActionButton;until:snackbar-text=Profile \"Pan between steps\" imported "
-             "successfully;"
-             "tab:Settings;wait:800;click:osProfileActivateButton;"
-             "until:snackbar-text=Profile activated, but the camera did not take every value:;"
-             "until:snackbar-text=Pan: 3599 asked, 0 held (step 3600);shot:between-steps-warning")},
+         importAndActivate(QStringLiteral("/dev/video0"),
+                           QStringLiteral("tour-pan-between-steps-profile.json"),
+                           QStringLiteral("Pan between steps")) +
+             QStringLiteral(
+                 "until:snackbar-text=Pan: 3599 asked, 0 held (step 3600);shot:between-steps-warning")},
         {QStringLiteral("profile-uvc-on-mipi"),
          QStringLiteral(
              "A UVC-mode profile imported for the streaming MIPI camera, which has image settings but no "
              "UVC controls, and activated: the amber warning names each value the profile sets by hand as "
              "a control the camera lacks, every line readable"),
-         QStringLiteral(
-             "tab:Settings;select:/dev/video2;until:camera-preview-play-stop=Play;"
-             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
-             "until:fpsDisplayText=FPS: ;fixture:tour-uvc-on-mipi-profile.json;"
-             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
-             "until:filePickerList;pick:filePickerList=tour-uvc-on-mipi-profile.json;"
-             "click:filePickerActionButton;until:snackbar-text=Profile \"UVC on MIPI\" imported successfully;"
-             "tab:Settings;wait:800;click:osProfileActivateButton;"
-             "until:snackbar-text=Profile activated, but the camera did not take every value:;"
-             "until:snackbar-text=Pan: 3599 asked, the camera has no such control;shot:uvc-on-mipi-warning")},
+         importAndActivate(QStringLiteral("/dev/video2"), QStringLiteral("tour-uvc-on-mipi-profile.json"),
+                           QStringLiteral("UVC on MIPI")) +
+             QStringLiteral("until:snackbar-text=Pan: 3599 asked, the camera has no such "
+                            "control;shot:uvc-on-mipi-warning")},
         {QStringLiteral("controls-step-refused"),
          QStringLiteral(
              "Pan typed as 3599 on the streaming USB camera in UVC mode, where the camera's step is 3600, "
@@ -171,18 +174,11 @@ QList<Scene> profileScenes() {
              "A UVC profile activated on the streaming USB camera, whose every UVC read hangs (run with "
              "ZANTRISDK_SIM_CONFIG=.../uvc-reads-hang.json): the first reads run out of time together, "
              "no further one is made, and the amber warning names those and every value not read"),
-         QStringLiteral(
-             "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
-             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
-             "until:fpsDisplayText=FPS: ;fixture:tour-pan-between-steps-profile.json;"
-             "tab:Tools;until:importProfileButton;scroll:importProfileButton;click:importProfileButton;"
-             "until:filePickerList;pick:filePickerList=tour-pan-between-steps-profile.json;"
-             "click:filePickerActionButton;until:snackbar-text=Profile \"Pan between steps\" imported "
-             "successfully;"
-             "tab:Settings;wait:800;click:osProfileActivateButton;"
-             "until:snackbar-text=Profile activated, but the camera did not take every value:;"
-             "until:snackbar-text=Zoom: 100 asked, not read: the camera did not answer;"
-             "shot:read-back-hangs-warning")},
+         importAndActivate(QStringLiteral("/dev/video0"),
+                           QStringLiteral("tour-pan-between-steps-profile.json"),
+                           QStringLiteral("Pan between steps")) +
+             QStringLiteral("until:snackbar-text=Zoom: 100 asked, not read: the camera did not answer;"
+                            "shot:read-back-hangs-warning")},
         profileUvcOnNetworkScene(),
         simulationProfileOnNetworkScene(),
     };
