@@ -322,6 +322,33 @@ TEST_F(VideoRecordingTest, AStopPressedWhileTheRecordingEndsByItselfHearsThatEnd
     EXPECT_EQ(rig.platform->stops.size(), 1u);
 }
 
+// The close waits for every file the plug-in is still finishing, whether its stream ended or the
+// user stopped it, and ends once the plug-in answered.
+TEST_F(VideoRecordingTest, TheCloseWaitsForEveryFileThePluginIsStillFinishing) {
+    for (const bool streamEnds : {true, false}) {
+        SCOPED_TRACE(streamEnds ? "its stream ended" : "the user stopped it");
+        RecordingRig r;
+        r.platform->stopGate = std::make_shared<LocalCameraOneShot>();
+        r.stream(false);
+        EXPECT_TRUE(r.sink->filesFinished().isReady()) << "nothing is being finished yet";
+        await(r.notifier->startRecording());
+        std::optional<QCoro::Task<>> pressed;
+        if (streamEnds) {
+            await(r.orchestrator->stop(kRecordedKey));
+        } else {
+            pressed.emplace(r.notifier->stopRecording());
+        }
+        ASSERT_TRUE(waitUntil([&] { return r.platform->stops.size() == 1; }));
+        auto finished = r.sink->filesFinished();
+        settle(20);
+        EXPECT_FALSE(finished.isReady()) << "the plug-in has not answered";
+        r.platform->stopGate->fire();
+        EXPECT_TRUE(waitUntil([&] { return finished.isReady(); }));
+        EXPECT_FALSE(r.sink->isFinishingAFile());
+        if (pressed) await(std::move(*pressed));
+    }
+}
+
 TEST_F(VideoRecordingTest, TheSinkRefusesWhatItCannotRecord) {
     RecordingStartRequest request{rig.folder.filePath("a.avi"), 160, 120, 1, 30, VideoEncodeType::h264};
     EXPECT_THROW(

@@ -75,10 +75,12 @@ TEST_F(CleanupTest, RunsInRegistrationOrderWithReplacementKeepingThePlace) {
 }
 
 // An interruption registered after a release still runs before it: a release that would queue
-// behind the interrupted operation finds it ended.
-TEST_F(CleanupTest, InterruptionsRunBeforeEveryReleaseWhateverTheirRegistrationOrder) {
+// behind the interrupted operation finds it ended. A finish registered before a release still runs
+// after it: it waits for what the release left being written.
+TEST_F(CleanupTest, StagesRunInTheirOrderWhateverTheirRegistrationOrder) {
     AppCleanupRegistry registry(100, 1);
-    int d = 0;
+    int d = 0, e = 0;
+    registry.registerCallback(record("finish e"), &e, {}, std::nullopt, AppCleanupRegistry::Stage::finish);
     registry.registerCallback(record("release a"), &a);
     registry.registerCallback(record("interrupt b"), &b, {}, std::nullopt,
                               AppCleanupRegistry::Stage::interrupt);
@@ -86,7 +88,8 @@ TEST_F(CleanupTest, InterruptionsRunBeforeEveryReleaseWhateverTheirRegistrationO
     registry.registerCallback(record("interrupt d"), &d, {}, std::nullopt,
                               AppCleanupRegistry::Stage::interrupt);
     test::await(registry.cleanup());
-    EXPECT_EQ(calls, (QStringList{"interrupt b", "interrupt d", "release a", "release c"}));
+    EXPECT_EQ(calls, (QStringList{"interrupt b", "interrupt d", "release a", "release c", "finish e"}));
+    registry.unregister(&e);
 
     // Registering again under an owner takes the new stage too.
     calls.clear();

@@ -56,8 +56,8 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
     try {
         auto snapshot = entries_;
         steps = static_cast<int>(snapshot.size());
-        std::stable_partition(snapshot.begin(), snapshot.end(),
-                              [](const Entry& e) { return e.stage == Stage::interrupt; });
+        std::stable_sort(snapshot.begin(), snapshot.end(),
+                         [](const Entry& l, const Entry& r) { return l.stage < r.stage; });
         for (const auto& entry : snapshot) {
             QString failure;
             const int limitMs = entry.timeoutMs.value_or(callbackTimeoutMs_);

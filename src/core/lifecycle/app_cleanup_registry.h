@@ -20,8 +20,10 @@ public:
 
     // Interruptions run first: each ends an operation that holds a camera for a long time (a flash),
     // so that the releases after it find the camera free instead of queueing behind the operation
-    // until their time limit.
-    enum class Stage { interrupt, release };
+    // until their time limit. Finishes run last: each waits for files that the releases left being
+    // written (a recording whose stream the release ended), so that the program does not end
+    // before they are whole.
+    enum class Stage { interrupt, release, finish };
 
     explicit AppCleanupRegistry(int callbackTimeoutMs = 800, int settleDelayMs = 50)
         : callbackTimeoutMs_(callbackTimeoutMs), settleDelayMs_(settleDelayMs) {}
@@ -34,9 +36,10 @@ public:
                           std::optional<int> timeoutMs = std::nullopt, Stage stage = Stage::release);
     void unregister(const void* owner);
 
-    // Runs a copy of the callbacks, the interruptions first, each stage in registration order, each
-    // callback awaited for at most the time limit; failures and time-outs are logged and skipped (a
-    // timed-out callback goes on running). A call while a clean-up runs returns at once.
+    // Runs a copy of the callbacks stage by stage (interrupt, release, finish), each stage in
+    // registration order, each callback awaited for at most the time limit; failures and time-outs
+    // are logged and skipped (a timed-out callback goes on running). A call while a clean-up runs
+    // returns at once.
     QCoro::Task<> cleanup();
 
     bool isCleaningUp() const { return cleaningUp_; }

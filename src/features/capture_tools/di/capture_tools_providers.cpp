@@ -6,6 +6,7 @@
 
 #include "clipwright/clipwright.h"
 #include "core/di/core_providers.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "features/capture_tools/data/repositories/preference_store_capture_preferences_repository.h"
 #include "features/capture_tools/data/services/capture_frame_encoder.h"
@@ -28,6 +29,9 @@
 namespace zv {
 
 namespace {
+
+// How long the close waits for recordings' files to be finished.
+constexpr int kRecordingFilesFinishedLimitMs = 10000;
 
 std::unique_ptr<CurrentCaptureTargetNotifier> createCurrentTarget(ProviderContainer& c) {
     auto* target = &c.read(currentPreviewTargetProvider);
@@ -106,6 +110,20 @@ std::shared_ptr<MainPreviewRecordingFrameSink> createRecordingSink(ProviderConta
     sink->setRecordingEndReporter([events](const LocalCameraStreamKey&, const QString& message) {
         if (events) events->recordingFailed(message);
     });
+    // The close ends the streams in its releases, which ends their recordings; it then waits for
+    // their files to be finished. The plug-in takes at most 5 s to write what it still holds.
+    const std::weak_ptr<MainPreviewRecordingFrameSink> held = sink;
+    c.read(appCleanupRegistryProvider)
+        .registerCallback(
+            [held]() -> QCoro::Task<> {
+                auto finishing = held.lock();
+                if (!finishing) co_return;
+                auto finished = finishing->filesFinished();
+                finishing.reset();
+                co_await std::move(finished);
+            },
+            &mainPreviewRecordingFrameSinkProvider, QStringLiteral("MainPreviewRecordingFrameSink"),
+            kRecordingFilesFinishedLimitMs, AppCleanupRegistry::Stage::finish);
     return sink;
 }
 

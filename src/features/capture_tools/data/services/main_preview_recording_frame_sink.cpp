@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "clipwright/clipwright.h"
+#include "core/async/async.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "embedder/plugin_host.h"
@@ -44,6 +45,26 @@ RecordingIncompleteException recordingCutShort(const QString& why, const QString
     return RecordingIncompleteException(withFailurePrefix(kRecordingStopPrefix, asSentence(why)) +
                                         QLatin1Char(' ') + fate);
 }
+
+// Counts one finish under way for as long as it runs, and nothing once its sink is gone.
+class FinishUnderWay {
+public:
+    FinishUnderWay(int& count, std::weak_ptr<bool> alive) : count_(count), alive_(std::move(alive)) {
+        ++count_;
+    }
+    ~FinishUnderWay() {
+        if (!alive_.expired()) --count_;
+    }
+    FinishUnderWay(const FinishUnderWay&) = delete;
+    FinishUnderWay& operator=(const FinishUnderWay&) = delete;
+
+private:
+    int& count_;
+    std::weak_ptr<bool> alive_;
+};
+
+// How often the close looks whether the files being finished are whole.
+constexpr int kFinishLookMs = 10;
 
 void logRecordingEnd(const QString& what, const QString& error, const LocalCameraStreamKey& key,
                      const QString& outputPath) {
@@ -158,6 +179,7 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
     }
     const Recording recording = std::move(it->second);
     recordings_.erase(it);
+    const FinishUnderWay underWay(finishing_, alive_);
     const std::chrono::microseconds expected = expectedDuration.value_or(elapsedSince(recording.startedMs));
     const QDateTime endTime = clock_.now();
     devLogInfo(
@@ -254,6 +276,11 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
                     {QStringLiteral("framesOverRate"), qint64(finished->frameLoss->overRate)}});
     }
     co_return *finished;
+}
+
+QCoro::Task<> MainPreviewRecordingFrameSink::filesFinished() const {
+    const std::weak_ptr<bool> alive = alive_;
+    while (!alive.expired() && isFinishingAFile()) co_await delay(kFinishLookMs);
 }
 
 QCoro::Task<> MainPreviewRecordingFrameSink::endByItself(LocalCameraStreamKey key,

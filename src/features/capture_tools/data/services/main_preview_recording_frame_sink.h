@@ -54,6 +54,12 @@ public:
         return LocalCameraFrameSinkFailurePolicy::nonFatal;
     }
 
+    // Whether the plug-in is finishing a recording's file (asked to stop, or its stream ended).
+    bool isFinishingAFile() const { return finishing_ > 0; }
+    // Ends once no recording's file is being finished; the program's close waits on it, so that it
+    // does not end while the plug-in writes a file's end.
+    QCoro::Task<> filesFinished() const;
+
 private:
     struct Recording {
         RecordingSession session;
@@ -85,6 +91,8 @@ private:
     const CaptureFrameEncoder& encoder_;
     const Clock& clock_;
     RecordingEndReporter reportEnd_;
+    // Finishes under way.
+    int finishing_ = 0;
     std::unordered_set<LocalCameraStreamKey> running_;
     std::unordered_map<LocalCameraStreamKey, Recording> recordings_;
     // shared: a stop that asks meanwhile waits on it, whether the ending is still listed or not

@@ -60,11 +60,6 @@ private:
     std::function<void()> onClick_;
 };
 
-const ThemeColors& selectionDialogTheme(const QWidget* w) {
-    const ThemeProvider* provider = ThemeProvider::of(w);
-    return provider ? provider->currentTheme() : PredefinedThemes::oceanBlue();
-}
-
 }  // namespace
 
 CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidget* parent)
