@@ -1,4 +1,5 @@
 #include <archive_entry.h>
+#include <atomic>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,6 +18,7 @@
 #include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "core/utils/regular_file.h"
 #include "features/camera_driver/data/datasources/driver_registry_api_client.h"
 #include "features/camera_driver/data/repositories/driver_registry_repository_impl.h"
 #include "features/camera_driver/data/services/online_driver_package_downloader.h"
@@ -25,6 +27,7 @@
 #include "features/camera_driver/domain/services/online_driver_installer_args.h"
 #include "features/camera_driver/domain/usecases/prepare_driver_install_package.h"
 #include "firmware_catalogue_peer.h"
+#include "support/held_thread_pool.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -263,6 +266,28 @@ TEST_F(DriverPackageDownload, CancelledOrStalledDownloadsSaySoAndLeaveNoFolder) 
     OnlineDriverPackageDownloader impatient(http, peer.baseUrl(), quick, foldersBelow(parent.path(), "s_"));
     EXPECT_EQ(failureOf(impatient.download(artifact())),
               "Driver package download failed: no data moved for 300 ms.");
+    EXPECT_TRUE(isEmptyFolder(parent.path()));
+}
+
+// The package is hashed on the pool once downloaded; a cancel then (the pool held, the hashing not
+// yet begun) ends the download as cancelled, not as a wrong digest, and leaves no folder.
+TEST_F(DriverPackageDownload, ACancelWhileThePackageIsHashedEndsItAsCancelled) {
+    static std::atomic<bool> packageOpened{false};
+    packageOpened = false;
+    // Opened for its hashing, right before the download waits for the digest.
+    RegularFile::setOpenedHookForTests([](const QString& path) {
+        if (path.endsWith(QStringLiteral("/zv_camera_driver.tar.gz"))) packageOpened = true;
+    });
+    struct Unhook {
+        ~Unhook() { RegularFile::setOpenedHookForTests(nullptr); }
+    } unhook;
+    test::HeldThreadPool pool;
+    ASSERT_TRUE(pool.isHeld());
+    auto cancel = std::make_shared<CancelToken>();
+    auto downloading = downloader->download(artifact(), cancel);
+    ASSERT_TRUE(test::waitUntil([] { return packageOpened.load(); }));
+    cancel->cancel();
+    EXPECT_EQ(failureOf(std::move(downloading)), "Driver package download cancelled.");
     EXPECT_TRUE(isEmptyFolder(parent.path()));
 }
 

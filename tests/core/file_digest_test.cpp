@@ -1,12 +1,17 @@
 #include "core/utils/file_digest.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "core/async/cancel_token.h"
 #include "support/held_thread_pool.h"
 #include "support/test_support.h"
 
@@ -71,6 +76,38 @@ TEST(FileDigest, AFileOverItsBoundOrNotOpenHasNoDigestAndSaysWhy) {
     const FileDigest folder = test::await(sha256HexOffThread(RegularFile::openForReading(dir.path())));
     EXPECT_EQ(folder.hex, std::nullopt);
     EXPECT_EQ(folder.problem, QStringLiteral("it is a folder, not a regular file"));
+}
+
+// A caller that stops waiting (it cancels) is answered at once, while the worker has not even begun,
+// and the worker, once it runs, reads nothing of the file. The test holds a second descriptor of
+// the worker's open file: the offset they share tells how far the worker read.
+TEST(FileDigest, ACancelEndsTheWaitAtOnceAndTheWorkerReadsNoFurther) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr qint64 kSize = qint64(64) * 1024 * 1024;
+    const QString path = dir.filePath(QStringLiteral("large.img"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(kSize));
+    }
+    RegularFile file = RegularFile::openForReading(path);
+    ASSERT_TRUE(file.isOpen());
+    const int shared = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    ASSERT_GE(shared, 0);
+    test::HeldThreadPool pool;
+    ASSERT_TRUE(pool.isHeld());
+    auto cancel = std::make_shared<CancelToken>();
+    auto hashing = sha256HexOffThread(std::move(file), kSize, cancel);
+    EXPECT_FALSE(hashing.isReady());
+    cancel->cancel();
+    // Still held: the worker cannot have answered.
+    const FileDigest digest = test::await(std::move(hashing));
+    EXPECT_EQ(digest.hex, std::nullopt);
+    EXPECT_EQ(digest.problem, QStringLiteral("the reading was stopped"));
+    pool.release();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(::lseek(shared, 0, SEEK_CUR), 0) << "the worker read on after its caller stopped waiting";
+    ::close(shared);
 }
 
 }  // namespace

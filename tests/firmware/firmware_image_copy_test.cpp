@@ -8,11 +8,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -32,24 +34,33 @@ namespace {
 
 constexpr qint64 kPiece = 256 * 1024;
 
-// Media that stop answering: the copying thread is held at its first piece until let go.
+// Media that stop answering: the copying thread is held at its first piece until let go. Whether
+// the private copy was there as the copy hung is looked at on the copying thread itself, before it
+// is held: the update's end, which removes the copy, cannot come between.
 struct HeldMedia {
     std::mutex mutex;
     std::condition_variable changed;
     bool holding = false;
     bool letGo = false;
     int pieces = 0;
+    std::optional<bool> copyWasThere;
 
-    void hold() {
+    void hold(const QString& copyPath) {
+        const bool there = QFileInfo::exists(copyPath);
         std::unique_lock lock(mutex);
         ++pieces;
         holding = true;
+        copyWasThere = there;
         changed.notify_all();
         changed.wait(lock, [this] { return letGo; });
     }
     bool isHolding() {
         std::lock_guard lock(mutex);
         return holding;
+    }
+    std::optional<bool> copyWasThereWhenHeld() {
+        std::lock_guard lock(mutex);
+        return copyWasThere;
     }
     void release() {
         std::lock_guard lock(mutex);
@@ -232,9 +243,10 @@ TEST_F(FirmwareImageCopy, AnUnchangedImageIsFlashedAsItWasChecked) {
     EXPECT_EQ(privateFolders(), QStringList{});
 }
 
-// The copy hangs at its first piece, as on media that stopped answering. Its cancel, and without one
-// its stall limit, end the update's wait while the copying thread is still held: its private copy goes
-// at once, and the pool the application waits for at its end holds nothing of it.
+// The copy hangs at its first piece, as on media that stopped answering, its private copy there. Its
+// cancel, and without one its stall limit, end the update's wait while the copying thread is still
+// held: its private copy goes at once, and the pool the application waits for at its end holds
+// nothing of it.
 TEST_F(FirmwareImageCopy, AHangingCopyEndsAtItsCancelOrStallLimitWithoutWaitingForItsThread) {
     struct Case {
         const char* name;
@@ -244,7 +256,7 @@ TEST_F(FirmwareImageCopy, AHangingCopyEndsAtItsCancelOrStallLimitWithoutWaitingF
     };
     const Case cases[] = {
         {"cancelled", true, 600000, QStringLiteral("Copying the firmware file was cancelled: ")},
-        {"stalled", false, 300, QStringLiteral("reading it stalled for 0.3 s")},
+        {"stalled", false, 2000, QStringLiteral("reading it stalled for 2 s")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,16 +264,18 @@ TEST_F(FirmwareImageCopy, AHangingCopyEndsAtItsCancelOrStallLimitWithoutWaitingF
         const QString picked = pickedImage();
         FirmwareImageCopyOptions options;
         options.stallLimitMs = c.stallLimitMs;
-        options.watch = [held = media](const FirmwareImageCopyPiece&) { held->hold(); };
+        options.watch = [held = media](const FirmwareImageCopyPiece& p) { held->hold(p.copyPath); };
         const FirmwareUpdateFileResolver files = resolverWith(options);
         auto token = std::make_shared<CancelToken>();
         std::optional<QString> outcome;
         auto resolving = noteResolution(files, picked, token, &outcome);
-        ASSERT_TRUE(test::waitUntil([&] { return media->isHolding(); }));
-        ASSERT_EQ(privateFolders().size(), 1) << "the copy is under way in its private folder";
-        if (c.cancel) token->cancel();
+        if (c.cancel) {
+            ASSERT_TRUE(test::waitUntil([&] { return media->isHolding(); }));
+            token->cancel();
+        }
         ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
         EXPECT_TRUE(outcome->contains(c.why)) << outcome->toStdString();
+        EXPECT_EQ(media->copyWasThereWhenHeld(), true) << "the copy was under way in its private folder";
         EXPECT_TRUE(media->isHolding()) << "ended without the copying thread";
         EXPECT_EQ(privateFolders(), QStringList{});
         EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));

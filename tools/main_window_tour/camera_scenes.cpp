@@ -5,15 +5,23 @@ namespace zv::tour {
 namespace {
 
 // An update of the simulated USB camera to a catalogue version, ended by `end` while its image
-// downloads.
-QString firmwareUpdateOfTheUsbCamera(const QString& shot, const QString& end) {
-    return QStringLiteral(
-               "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
-               "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
-               "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
-               "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
-               "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Downloading firmware;shot:") +
-           shot + QLatin1Char(';') + end;
+// downloads. The end comes once the dialog shows the download's percentage, and the catalogue
+// trickles the 4 KiB image in 64-byte pieces 470 ms apart (about half a minute): even on a busy
+// machine the download is still under way when the end comes.
+Scene firmwareUpdateEndedWhileDownloading(const QString& name, const QString& description,
+                                          const QString& shot, const QString& end) {
+    Scene scene{
+        name, description,
+        QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+                       "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+                       "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
+                       "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+                       "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Downloading firmware;"
+                       "until:firmwareUpdateMessage=%;shot:") +
+            shot + QLatin1Char(';') + end};
+    scene.catalogueFaults =
+        QStringLiteral(R"({"path": "/files/HZC-AR0234-C_uvc_2.2.0.img", "trickle_ms": 470})");
+    return scene;
 }
 
 }  // namespace
@@ -104,17 +112,18 @@ QList<Scene> cameraScenes() {
              "gone:firmwareListDialog;until:firmwareInformationMessage=please select a camera;"
              "shot:sensor-update-list-closed;wait:2500;select:/dev/video0;"
              "until:firmwareRowVersion_sensor=1.1.0;shot:sensor-update-new-version")},
-        {QStringLiteral("firmware-update-close-download"),
-         QStringLiteral(
-             "an update of the simulated USB camera, the window closed with the title bar's close while "
-             "its firmware downloads: no camera stays open and no download folder stays"),
-         firmwareUpdateOfTheUsbCamera(QStringLiteral("update-close-downloading"), QStringLiteral("quit"))},
-        {QStringLiteral("firmware-update-sigterm-download"),
-         QStringLiteral(
-             "the same update stopped by SIGTERM, as a service manager stops the program, while its "
-             "firmware downloads"),
-         firmwareUpdateOfTheUsbCamera(QStringLiteral("update-sigterm-downloading"),
-                                      QStringLiteral("signal:TERM"))},
+        firmwareUpdateEndedWhileDownloading(
+            QStringLiteral("firmware-update-close-download"),
+            QStringLiteral(
+                "an update of the simulated USB camera, the window closed with the title bar's close while "
+                "its firmware downloads: no camera stays open and no download folder stays"),
+            QStringLiteral("update-close-downloading"), QStringLiteral("quit")),
+        firmwareUpdateEndedWhileDownloading(
+            QStringLiteral("firmware-update-sigterm-download"),
+            QStringLiteral(
+                "the same update stopped by SIGTERM, as a service manager stops the program, while "
+                "its firmware downloads"),
+            QStringLiteral("update-sigterm-downloading"), QStringLiteral("signal:TERM")),
         {QStringLiteral("preview"),
          QStringLiteral(
              "the live preview of the simulated USB camera: play, the moving picture and its frame rate, "

@@ -1,18 +1,29 @@
 #include "core/utils/file_digest.h"
 
 #include <atomic>
-#include <memory>
 #include <utility>
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPromise>
 #include <QThreadPool>
 
-#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+#include "core/async/async.h"
+#include "core/async/cancel_token.h"
 
 namespace zv {
 
-QCoro::Task<FileDigest> sha256HexOffThread(RegularFile file, qint64 maxBytes) {
+namespace {
+
+FileDigest stopped() { return {std::nullopt, QStringLiteral("the reading was stopped")}; }
+
+}  // namespace
+
+QCoro::Task<FileDigest> sha256HexOffThread(RegularFile file, qint64 maxBytes,
+                                           std::shared_ptr<const CancelToken> cancel) {
+    if (cancel && cancel->isCancelled()) co_return stopped();
     struct Work {
         explicit Work(RegularFile f) : file(std::move(f)) {}
         RegularFile file;
@@ -31,12 +42,35 @@ QCoro::Task<FileDigest> sha256HexOffThread(RegularFile file, qint64 maxBytes) {
         work->promise.addResult(std::move(digest));
         work->promise.finish();
     });
-    // Whoever stops waiting (this frame destroyed while suspended) stops the reading too.
-    struct StopOnLeave {
-        std::atomic<bool>& stop;
-        ~StopOnLeave() { stop = true; }
-    } stopOnLeave{work->stop};
-    FileDigest digest = co_await done;
+
+    // The digest or the cancel, whichever comes first, wakes this frame once.
+    struct Wait {
+        detail::CompletionSignal signal;
+        QFutureWatcher<FileDigest> watcher;
+        bool woken = false;
+        void wake() {
+            if (woken) return;
+            woken = true;
+            emit signal.done();
+        }
+    };
+    // shared: the connections below reach it until the frame resumes.
+    auto wait = std::make_shared<Wait>();
+    QObject::connect(&wait->watcher, &QFutureWatcherBase::finished, &wait->signal,
+                     [raw = wait.get()] { raw->wake(); });
+    if (cancel) {
+        QObject::connect(cancel.get(), &CancelToken::cancelled, &wait->signal,
+                         [raw = wait.get()] { raw->wake(); });
+    }
+    wait->watcher.setFuture(done);
+    auto woken = qCoro(&wait->signal, &detail::CompletionSignal::done);
+    co_await std::move(woken);
+    if (cancel && cancel->isCancelled()) {
+        // Nobody waits for the rest: the worker ends at its next piece.
+        work->stop = true;
+        co_return stopped();
+    }
+    FileDigest digest = done.result();
     co_return digest;
 }
 

@@ -4,17 +4,15 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFuture>
 #include <QRegularExpression>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include "core/async/cancel_token.h"
 #include "core/config/service_address_rules.h"
 #include "core/services/http_client.h"
+#include "core/utils/file_digest.h"
 #include "core/utils/regular_file.h"
 #include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
 
@@ -23,11 +21,6 @@ namespace zv {
 namespace {
 
 const QString kDefaultPackageName = QStringLiteral("driver_package.tar.gz");
-
-std::optional<QString> hashFile(const QString& path) {
-    RegularFile file = RegularFile::openForReading(path);
-    return file.sha256Hex();
-}
 
 // "30 s", "30 min", "250 ms": the largest unit that states the limit exactly.
 QString downloadLimitText(int ms) {
@@ -70,11 +63,6 @@ QString OnlineDriverPackageDownloader::sanitizeFileName(const QString& name) {
     return sanitized;
 }
 
-QCoro::Task<std::optional<QString>> OnlineDriverPackageDownloader::sha256OfFile(QString path) {
-    QFuture<std::optional<QString>> hashing = QtConcurrent::run([path] { return hashFile(path); });
-    co_return co_await hashing;
-}
-
 QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
     DriverPackageArtifact artifact, std::shared_ptr<const CancelToken> cancel) const {
     if (!artifact.hasRequiredMetadata()) {
@@ -97,13 +85,15 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
     }
     package.file = package.folder->path() + QLatin1Char('/') + sanitizeFileName(artifact.fallbackFileName());
 
+    // The most the package may hold: its listed size, within the ceiling.
+    const qint64 maxBytes = artifact.sizeBytes
+                                ? std::min(std::max<qint64>(*artifact.sizeBytes, 0), limits_.maxPackageBytes)
+                                : limits_.maxPackageBytes;
     HttpRequestOptions options;
-    options.maxAnswerBytes = artifact.sizeBytes
-                                 ? std::min(std::max<qint64>(*artifact.sizeBytes, 0), limits_.maxPackageBytes)
-                                 : limits_.maxPackageBytes;
+    options.maxAnswerBytes = maxBytes;
     options.transferTimeoutMs = limits_.overallTimeoutMs;
     options.stallTimeoutMs = limits_.stallTimeoutMs;
-    options.cancel = std::move(cancel);
+    options.cancel = cancel;
     options.headers.push_back({"User-Agent", kAppUserAgent});
     // How far the body came and what the server announced (-1: nothing), to say where it was cut.
     qint64 received = 0;
@@ -168,8 +158,13 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
             QStringLiteral("Driver package size mismatch. Expected ") + QString::number(*artifact.sizeBytes) +
             QStringLiteral(" bytes, got ") + QString::number(info.size()) + QStringLiteral(" bytes."));
     }
-    auto hashing = sha256OfFile(package.file);
-    const std::optional<QString> actual = co_await std::move(hashing);
+    // Read on the pool, at most as much as the download was allowed (a file grown since has no
+    // digest); the cancel stops the reading too.
+    auto hashing = sha256HexOffThread(RegularFile::openForReading(package.file), maxBytes, cancel);
+    const FileDigest digest = co_await std::move(hashing);
+    if (cancel && cancel->isCancelled())
+        throw OnlineDriverPackageException(QStringLiteral("Driver package download cancelled."));
+    const std::optional<QString>& actual = digest.hex;
     const QString expected = artifact.sha256.toLower();
     if (!actual || *actual != expected) {
         throw OnlineDriverPackageException(QStringLiteral("Driver package checksum mismatch. Expected ") +

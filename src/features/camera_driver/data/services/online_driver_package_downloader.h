@@ -50,9 +50,6 @@ public:
     // The last path component, trimmed, with every run of characters outside A-Z, a-z, 0-9, "_",
     // "." and "-" replaced by one "_"; empty, "." and ".." give "driver_package.tar.gz".
     static QString sanitizeFileName(const QString& name);
-    // The SHA-256 of a file as lower-case hexadecimal, read in pieces on a worker thread; absent when
-    // the file cannot be read.
-    static QCoro::Task<std::optional<QString>> sha256OfFile(QString path);
 
 private:
     HttpClient& http_;

@@ -243,26 +243,6 @@ std::optional<FileStamp> stampOf(int fd) {
     return FileStamp{static_cast<qint64>(info.st_size), info.st_mtim, info.st_ctim};
 }
 
-// Reads the rest of fd, in pieces, into the hash; false with *failure on a read that fails or a stop.
-bool hashRest(int fd, QCryptographicHash& hash, std::vector<char>& buffer, qint64* read,
-              const ImageCopyRun& run, QString* failure) {
-    for (;;) {
-        if (run.stop) {
-            *failure = QStringLiteral("stopped");
-            return false;
-        }
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            *failure = systemWords(errno);
-            return false;
-        }
-        if (got == 0) return true;
-        hash.addData(QByteArrayView(buffer.data(), got));
-        *read += got;
-    }
-}
-
 // Runs on the copying thread: reads the checked descriptor once, each piece into the hash and into a
 // new file of its own (0600), then compares what it read with what was checked, and the copy, read
 // back, with what it read. A stop asked for meanwhile ends it at its next piece.
@@ -354,33 +334,22 @@ ImageCopyOutcome copyCheckedImage(const RegularFile& from, const QString& picked
     }
     const QString digest = QString::fromLatin1(hash.result().toHex());
     // The copy, read back through a descriptor of its own, holds exactly what was read.
-    int back = -1;
-    do {
-        back = ::open(target.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    } while (back < 0 && errno == EINTR);
-    if (back < 0) {
-        outcome.failure = QStringLiteral("its copy cannot be read back: ") + systemWords(errno);
+    RegularFile back = RegularFile::openForReading(to, RegularFile::Links::refuse);
+    const std::optional<QString> copyDigest =
+        back.sha256Hex(FirmwareUpdateFileResolver::kMaxLocalImageBytes, &run.stop);
+    if (!copyDigest) {
+        outcome.failure = QStringLiteral("its copy cannot be read back: ") + back.problem();
         return outcome;
     }
-    QCryptographicHash copyHash(QCryptographicHash::Sha256);
-    qint64 copySize = 0;
-    QString readBackFailure;
-    const bool readBack = hashRest(back, copyHash, buffer, &copySize, run, &readBackFailure);
-    ::close(back);
-    if (!readBack) {
-        outcome.failure = QStringLiteral("its copy cannot be read back: ") + readBackFailure;
-        return outcome;
-    }
-    const QString copyDigest = QString::fromLatin1(copyHash.result().toHex());
-    if (copySize != copied || copyDigest != digest) {
+    if (back.size() != copied || *copyDigest != digest) {
         outcome.failure =
             QStringLiteral(
                 "its copy does not hold what was read (%1 bytes, SHA-256 %2 read; %3 bytes, SHA-256 %4 "
                 "in the copy)")
                 .arg(copied)
                 .arg(digest)
-                .arg(copySize)
-                .arg(copyDigest);
+                .arg(back.size())
+                .arg(*copyDigest);
         return outcome;
     }
     outcome.sha256 = digest;
