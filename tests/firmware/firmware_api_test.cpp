@@ -290,6 +290,25 @@ TEST_F(FirmwareApiDownload, VerifiedFileArrivesWithProgress) {
     EXPECT_EQ(sent.header("User-Agent"), "ZantriViewer/1.0");
 }
 
+// A cancel while the whole image waits for its digest (every thread of the pool held) ends the
+// download at once as cancelled, not as a wrong digest, and leaves nothing.
+TEST_F(FirmwareApiDownload, ACancelWhileTheImageIsHashedEndsItAsCancelled) {
+    test::HeldThreadPool pool;
+    ASSERT_TRUE(pool.isHeld());
+    auto cancel = std::make_shared<CancelToken>();
+    FirmwareDownloadRequest asked = request(artifact);
+    asked.cancel = cancel;
+    auto downloading = rig.repository->downloadArtifact(asked);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !progress.isEmpty() && progress.last().first == *artifact.size; }));
+    cancel->cancel();
+    EXPECT_TRUE(test::waitUntil([&] { return downloading.isReady(); })) << "the wait ends with the cancel";
+    pool.release();
+    const QString text = errorOf([&] { await(std::move(downloading)); });
+    EXPECT_TRUE(text.startsWith(QStringLiteral("HttpException [request cancelled]"))) << text.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
 TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {
     struct Case {
         const char* name;

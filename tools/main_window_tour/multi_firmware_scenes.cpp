@@ -23,6 +23,17 @@ const QString kRowStatus =
 const QString kRowFlashedAtLeast =
     QStringLiteral("percent:multiFirmwareRow:/dev/video0[/dev/video0]>multiFirmwareRowStatus=");
 
+// The batch ended by `end` while its image downloads: the catalogue trickles the 4 KiB images in
+// 64-byte pieces 470 ms apart (about half a minute), so that even on a busy machine the download is
+// still under way when the end comes.
+Scene batchEndedWhileDownloading(const QString& name, const QString& description, const QString& shot,
+                                 const QString& end) {
+    Scene scene{name, description,
+                batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware"), shot, end)};
+    scene.catalogueFaults = QStringLiteral(R"({"path": "/files/*", "trickle_ms": 470})");
+    return scene;
+}
+
 }  // namespace
 
 QList<Scene> multiFirmwareScenes() {
@@ -54,19 +65,18 @@ QList<Scene> multiFirmwareScenes() {
              "until:multiFirmwareProgressLabel=Updating;wait:800;"
              "shot:multi-firmware-test-mode-running;"
              "until:multiFirmwareProgressLabel=Completed;wait:500;shot:multi-firmware-test-mode-completed")},
-        {QStringLiteral("multi-firmware-close-download"),
-         QStringLiteral("a batch update of the simulated USB camera, the window closed with the title bar's "
-                        "close while its firmware downloads: no camera stays open and no download folder "
-                        "stays"),
-         batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware"),
-                             QStringLiteral("multi-firmware-close-downloading"), QStringLiteral("quit"))},
-        {QStringLiteral("multi-firmware-sigterm-download"),
-         QStringLiteral(
-             "the same batch stopped by SIGTERM, as a service manager stops the program, while its "
-             "firmware downloads"),
-         batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware"),
-                             QStringLiteral("multi-firmware-sigterm-downloading"),
-                             QStringLiteral("signal:TERM"))},
+        batchEndedWhileDownloading(
+            QStringLiteral("multi-firmware-close-download"),
+            QStringLiteral(
+                "a batch update of the simulated USB camera, the window closed with the title bar's "
+                "close while its firmware downloads: no camera stays open and no download folder "
+                "stays"),
+            QStringLiteral("multi-firmware-close-downloading"), QStringLiteral("quit")),
+        batchEndedWhileDownloading(
+            QStringLiteral("multi-firmware-sigterm-download"),
+            QStringLiteral("the same batch stopped by SIGTERM, as a service manager stops the program, while "
+                           "its firmware downloads"),
+            QStringLiteral("multi-firmware-sigterm-downloading"), QStringLiteral("signal:TERM")),
         {QStringLiteral("multi-firmware-close-flash"),
          QStringLiteral(
              "the same batch closed with the title bar's close while the camera is flashed (run with "

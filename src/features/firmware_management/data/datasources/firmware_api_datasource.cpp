@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
 #include "core/utils/file_digest.h"
@@ -172,9 +173,16 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     if (sent->announced >= 0 && sent->received != sent->announced) throw failed();
     if (request.size && written != *request.size) throw failed();
     if (request.sha256) {
-        // Off the window's thread: an image may be hundreds of MiB. The worker closes the file.
-        auto hashing = sha256HexOffThread(std::move(part), written);
+        // Off the window's thread: an image may be hundreds of MiB. The worker closes the file; the
+        // download's cancel stops the reading too.
+        auto hashing = sha256HexOffThread(std::move(part), written, request.cancel);
         const FileDigest digest = co_await std::move(hashing);
+        // Ended as the transfer's own cancel ends.
+        if (request.cancel && request.cancel->isCancelled()) {
+            throw HttpException(HttpErrorKind::cancelled, QStringLiteral("Download of ") +
+                                                              url.toDisplayString(QUrl::RemoveUserInfo) +
+                                                              QStringLiteral(" cancelled"));
+        }
         if (!digest.hex || digest.hex->compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0)
             throw failed();
     } else {
