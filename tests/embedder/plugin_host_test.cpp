@@ -328,8 +328,11 @@ TEST_F(PluginHostTest, AnswersOnTheirWayArriveAndCallsStillWaitingEndAsLeftAtExi
     auto waiting = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("hold")), held);
     std::optional<QString> answered;
     auto done = noteHowItEnds(host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo")), answered);
-    EXPECT_FALSE(host.awaitPendingReplies(50)) << "the held call never gets its answer";
+    // The echo's answer is in before the short wait, which then has only the held call to wait for,
+    // however late a busy machine turns the loop.
+    ASSERT_TRUE(test::waitUntil([&] { return answered.has_value(); }));
     EXPECT_EQ(answered, QStringLiteral("success"));
+    EXPECT_FALSE(host.awaitPendingReplies(50)) << "the held call never gets its answer";
     EXPECT_FALSE(held.has_value());
     EXPECT_TRUE(host.hasPendingReplies());
     EXPECT_EQ(host.endPendingReplies(), 1);

@@ -1,5 +1,6 @@
 #include "features/property_controls/presentation/providers/property_notifier.h"
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "core/async/async.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
+#include "features/property_controls/data/services/sdk_result_handler.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_mapper.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
@@ -433,18 +435,47 @@ TEST_F(PropertyNotifierTest, RefusedWritesAreReadBackAndToldTimedOutWritesTurnTo
     EXPECT_EQ(settled(gain).property, before.property);
     EXPECT_FALSE(repository->table.calls.join(",").contains("set(exposureGain=300")) << "never sent";
 
-    repository->setFailures[IspPropertyId::exposureGain] = [] {
-        throw PropertyTimeoutException(
-            QStringLiteral("Timeout: set property did not complete within 3 seconds"));
+    // A write that got no answer in time, by the property layer's limit or by the SDK plug-in's own
+    // (as the data source hands it on), says nothing of what the camera holds: no read-back asks the
+    // silent camera again, and the control turns to its error form.
+    struct TimedOut {
+        const char* what;
+        std::function<void()> failure;
+        QString reason;
     };
-    test::await(gain.setValue(10));
-    EXPECT_EQ(settled(gain), PropertyState::error("Timeout: set property did not complete within 3 seconds"));
-    EXPECT_TRUE(
-        logs.find("Failed to set exposureGain: Timeout: set property did not complete within 3 seconds")
-            .has_value());
+    const std::vector<TimedOut> timedOut{
+        {"the property time-out",
+         [] {
+             throw PropertyTimeoutException(
+                 QStringLiteral("Timeout: set property did not complete within 3 seconds"));
+         },
+         "Timeout: set property did not complete within 3 seconds"},
+        {"the plug-in's call limit",
+         [] {
+             std::rethrow_exception(
+                 SdkResultHandler::convert(std::make_exception_ptr(PlatformException(
+                                               QStringLiteral("SDK_CALL_TIMEOUT"),
+                                               QStringLiteral("setIspProperty did not answer within 3000 ms"),
+                                               QStringLiteral("setIspProperty"))),
+                                           QStringLiteral("set ISP property exposureGain")));
+         },
+         "Error during set ISP property exposureGain: PlatformException(SDK_CALL_TIMEOUT, setIspProperty did "
+         "not answer within 3000 ms, setIspProperty, null)"},
+    };
+    for (const TimedOut& c : timedOut) {
+        SCOPED_TRACE(c.what);
+        test::await(gain.load());
+        ASSERT_TRUE(settled(gain).isLoaded());
+        repository->setFailures[IspPropertyId::exposureGain] = c.failure;
+        const int readsBefore = repository->getsStarted;
+        test::await(gain.setValue(10));
+        EXPECT_EQ(settled(gain), PropertyState::error(c.reason)) << gain.state().toString().toStdString();
+        EXPECT_EQ(repository->getsStarted, readsBefore) << "no read-back";
+        EXPECT_TRUE(logs.find("Failed to set exposureGain: " + c.reason).has_value());
 
-    test::await(gain.setValue(12));
-    EXPECT_EQ(gain.state(), PropertyState::error("Property not loaded. Please refresh and try again."));
+        test::await(gain.setValue(12));
+        EXPECT_EQ(gain.state(), PropertyState::error("Property not loaded. Please refresh and try again."));
+    }
 }
 
 TEST_F(PropertyNotifierTest, FollowsOnlyTheEventsOfItsOwnCameraAndProperty) {

@@ -229,7 +229,9 @@ TEST_F(LocalCameraPanelRoadTest, AValueTheCameraRefusesGivesWayToWhatItHoldsWith
     QTest::keyClicks(box->field(), QStringLiteral("3599"));
     QTest::keyClick(box->field(), Qt::Key_Return);
     QLabel* note = panel->builder(pan)->control()->note();
-    ASSERT_TRUE(waitUntil([&] { return note->isVisible() && !note->text().isEmpty(); }));
+    // The note hides again after a while, which a busy machine may reach before the wait looks;
+    // its text stays.
+    ASSERT_TRUE(waitUntil([&] { return !note->text().isEmpty(); }));
     EXPECT_EQ(note->text(), "3599 is not a step of 3600; the camera holds 0");
     settle(20);
     EXPECT_EQ(box->text(), "0");

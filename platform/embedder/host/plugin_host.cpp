@@ -148,9 +148,10 @@ struct PluginHost::Impl {
     std::vector<std::weak_ptr<PendingReply>> pendings;
 
     RegistrarHandle* makeRegistrar(const QString& name);
-    void track(const std::shared_ptr<PendingReply>& p);
-    void deliverToPlugin(const std::string& channel, const QByteArray& message,
-                         const std::shared_ptr<PendingReply>& pending);
+    // Hands a message to the plug-in on channel and answers its pending reply, which the
+    // application awaits and the end of the run waits for (awaitPendingReplies): the plug-in's
+    // answer fills it, or an empty answer when no plug-in takes the message.
+    std::shared_ptr<PendingReply> deliverToPlugin(const std::string& channel, const QByteArray& message);
     void dispatchFromPlugin(RegistrarHandle* owner, const std::string& channel, const QByteArray& message,
                             ZvBinaryReply reply, void* user);
     void handleEvent(const std::shared_ptr<Subscription>& sub, const QByteArray& message);
@@ -277,6 +278,44 @@ QString entryPointName(const QString& name) {
     return out + QStringLiteral("PluginRegisterWithRegistrar");
 }
 
+// The error an error envelope carries.
+ChannelPlatformException channelError(const MethodEnvelope& env) {
+    return ChannelPlatformException(
+        QString::fromStdString(env.errorCode),
+        env.errorMessage ? std::optional<QString>(QString::fromStdString(*env.errorMessage)) : std::nullopt,
+        env.errorDetails);
+}
+
+// The answer to a message once it came, or its end at the program's end.
+QCoro::Task<QByteArray> replyTo(std::shared_ptr<PendingReply> pending, QString channel, QString method) {
+    if (!pending->finished) co_await qCoro(&pending->signal, &detail::CompletionSignal::done);
+    if (pending->endedAtExit) throw PluginCallEndedAtExitException(method, channel);
+    co_return pending->data;
+}
+
+// What the reply to a method call says: the result, or ChannelPlatformException for an error answer
+// or an unreadable one, MissingPluginException for an empty one.
+EncodableValue methodResult(const QByteArray& reply, const QString& channel, const QString& method) {
+    if (reply.isEmpty()) throw MissingPluginException(method, channel);
+    MethodEnvelope env;
+    try {
+        env = StandardCodec::decodeEnvelope(reinterpret_cast<const uint8_t*>(reply.constData()),
+                                            static_cast<size_t>(reply.size()));
+    } catch (const embedder::CodecError& e) {
+        throw ChannelPlatformException(
+            QStringLiteral("error"), QStringLiteral("Unreadable reply: ") + QString::fromUtf8(e.what()), {});
+    }
+    if (env.kind == MethodEnvelope::Kind::error) throw channelError(env);
+    return std::move(env.result);
+}
+
+// The awaited answer to a method call (see methodResult).
+QCoro::Task<EncodableValue> answerTo(std::shared_ptr<PendingReply> pending, QString channel, QString method) {
+    auto replying = replyTo(std::move(pending), channel, method);
+    const QByteArray reply = co_await std::move(replying);
+    co_return methodResult(reply, channel, method);
+}
+
 // Runs an application handler for a call from a plug-in and answers it.
 QCoro::Task<> runAppHandler(std::shared_ptr<const PluginHost::MethodCallHandler> handler, MethodCall call,
                             std::function<void(QByteArray)> respond) {
@@ -305,35 +344,25 @@ QCoro::Task<> runAppHandler(std::shared_ptr<const PluginHost::MethodCallHandler>
 QCoro::Task<> awaitListenReply(std::shared_ptr<PendingReply> pending,
                                std::shared_ptr<PluginHost::Impl::Subscription> sub,
                                std::weak_ptr<PluginHost::Impl> weakImpl, QString channel) {
-    if (!pending->finished) co_await qCoro(&pending->signal, &detail::CompletionSignal::done);
-    auto impl = weakImpl.lock();
-    if (!impl || !sub->active) co_return;
-    // The program ended before the plug-in said whether it listens: the stream ends with the program.
-    if (pending->endedAtExit) {
-        impl->endSubscription(sub);
-        co_return;
-    }
-    if (pending->data.isEmpty()) {
-        impl->failSubscription(
-            sub, PlatformException(
-                     QStringLiteral("MissingPluginException"),
-                     QStringLiteral("No implementation found for method listen on channel ") + channel));
-        co_return;
-    }
+    const QString method = QStringLiteral("listen");
+    std::exception_ptr failure;
     try {
-        MethodEnvelope env =
-            StandardCodec::decodeEnvelope(reinterpret_cast<const uint8_t*>(pending->data.constData()),
-                                          static_cast<size_t>(pending->data.size()));
-        if (env.kind == MethodEnvelope::Kind::error) {
-            impl->failSubscription(
-                sub, ChannelPlatformException(
-                         QString::fromStdString(env.errorCode),
-                         env.errorMessage ? std::optional<QString>(QString::fromStdString(*env.errorMessage))
-                                          : std::nullopt,
-                         env.errorDetails));
-        }
-    } catch (const embedder::CodecError& e) {
-        impl->failSubscription(sub, PlatformException(QStringLiteral("error"), QString::fromUtf8(e.what())));
+        auto answer = answerTo(std::move(pending), channel, method);
+        co_await std::move(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto impl = weakImpl.lock();
+    if (!impl || !sub->active || !failure) co_return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PluginCallEndedAtExitException&) {
+        // The program ended before the plug-in said whether it listens: the stream ends with it.
+        impl->endSubscription(sub);
+    } catch (const MissingPluginException& e) {
+        impl->failSubscription(sub, PlatformException(QStringLiteral("MissingPluginException"), e.message()));
+    } catch (const PlatformException& e) {
+        impl->failSubscription(sub, e);
     }
 }
 
@@ -355,16 +384,14 @@ RegistrarHandle* PluginHost::Impl::makeRegistrar(const QString& name) {
     return h;
 }
 
-void PluginHost::Impl::track(const std::shared_ptr<PendingReply>& p) {
+std::shared_ptr<PendingReply> PluginHost::Impl::deliverToPlugin(const std::string& channel,
+                                                                const QByteArray& message) {
+    auto pending = std::make_shared<PendingReply>();
     std::erase_if(pendings, [](const std::weak_ptr<PendingReply>& w) {
         auto s = w.lock();
         return !s || s->finished;
     });
-    pendings.push_back(p);
-}
-
-void PluginHost::Impl::deliverToPlugin(const std::string& channel, const QByteArray& message,
-                                       const std::shared_ptr<PendingReply>& pending) {
+    pendings.push_back(pending);
     ChannelEntry entry;
     {
         std::lock_guard lock(channelMutex);
@@ -373,13 +400,14 @@ void PluginHost::Impl::deliverToPlugin(const std::string& channel, const QByteAr
     }
     if (shutDown || !entry.callback || !entry.owner->delivering) {
         finishPendingLater(pending, {});
-        return;
+        return pending;
     }
     auto* response = new ZvMessageResponseHandle{core, pending};
     ZvPlatformMessage msg{sizeof(ZvPlatformMessage), channel.c_str(),
                           reinterpret_cast<const uint8_t*>(message.constData()),
                           static_cast<size_t>(message.size()), response};
     entry.callback(&entry.owner->messenger.base, &msg, entry.user);
+    return pending;
 }
 
 void PluginHost::Impl::dispatchFromPlugin(RegistrarHandle* owner, const std::string& channel,
@@ -433,12 +461,7 @@ void PluginHost::Impl::handleEvent(const std::shared_ptr<Subscription>& sub, con
         auto onEvent = sub->onEvent;  // the handler may cancel (and clear) the subscription
         if (onEvent) onEvent(env.result);
     } else {
-        failSubscription(
-            sub, ChannelPlatformException(
-                     QString::fromStdString(env.errorCode),
-                     env.errorMessage ? std::optional<QString>(QString::fromStdString(*env.errorMessage))
-                                      : std::nullopt,
-                     env.errorDetails));
+        failSubscription(sub, channelError(env));
     }
 }
 
@@ -464,9 +487,7 @@ void PluginHost::Impl::endSubscription(const std::shared_ptr<Subscription>& sub)
 }
 
 void PluginHost::Impl::sendAndForget(const std::string& channel, const embedder::MethodCall& call) {
-    auto pending = std::make_shared<PendingReply>();
-    track(pending);
-    deliverToPlugin(channel, toBytes(StandardCodec::encodeMethodCall(call)), pending);
+    deliverToPlugin(channel, toBytes(StandardCodec::encodeMethodCall(call)));
 }
 
 namespace {
@@ -756,20 +777,8 @@ bool PluginHost::hasPendingReplies() const {
     });
 }
 
-namespace {
-// The answer to a message once it came, or its end at the program's end.
-QCoro::Task<QByteArray> replyTo(std::shared_ptr<PendingReply> pending, QString channel, QString method) {
-    if (!pending->finished) co_await qCoro(&pending->signal, &detail::CompletionSignal::done);
-    if (pending->endedAtExit) throw PluginCallEndedAtExitException(method, channel);
-    co_return pending->data;
-}
-}  // namespace
-
 QCoro::Task<QByteArray> PluginHost::send(const QString& channel, const QByteArray& message) {
-    auto pending = std::make_shared<PendingReply>();
-    d_->track(pending);
-    d_->deliverToPlugin(channel.toStdString(), message, pending);
-    return replyTo(std::move(pending), channel, QStringLiteral("a message"));
+    return replyTo(d_->deliverToPlugin(channel.toStdString(), message), channel, QStringLiteral("a message"));
 }
 
 QCoro::Task<EncodableValue> invokeMethodOn(QPointer<PluginHost> host, QString channel, QString method,
@@ -780,30 +789,10 @@ QCoro::Task<EncodableValue> invokeMethodOn(QPointer<PluginHost> host, QString ch
 }
 
 QCoro::Task<EncodableValue> PluginHost::invokeMethod(QString ch, QString name, EncodableValue arguments) {
-    QByteArray bytes =
+    const QByteArray bytes =
         toBytes(StandardCodec::encodeMethodCall(MethodCall(name.toStdString(), std::move(arguments))));
-    auto pending = std::make_shared<PendingReply>();
-    d_->track(pending);
-    d_->deliverToPlugin(ch.toStdString(), bytes, pending);
-    auto replying = replyTo(std::move(pending), ch, name);
-    QByteArray reply = co_await std::move(replying);
-    if (reply.isEmpty()) throw MissingPluginException(name, ch);
-    MethodEnvelope env;
-    try {
-        env = StandardCodec::decodeEnvelope(reinterpret_cast<const uint8_t*>(reply.constData()),
-                                            static_cast<size_t>(reply.size()));
-    } catch (const embedder::CodecError& e) {
-        throw ChannelPlatformException(
-            QStringLiteral("error"), QStringLiteral("Unreadable reply: ") + QString::fromUtf8(e.what()), {});
-    }
-    if (env.kind == MethodEnvelope::Kind::error) {
-        throw ChannelPlatformException(QString::fromStdString(env.errorCode),
-                                       env.errorMessage
-                                           ? std::optional<QString>(QString::fromStdString(*env.errorMessage))
-                                           : std::nullopt,
-                                       env.errorDetails);
-    }
-    co_return std::move(env.result);
+    auto pending = d_->deliverToPlugin(ch.toStdString(), bytes);
+    return answerTo(std::move(pending), std::move(ch), std::move(name));
 }
 
 void PluginHost::setMethodCallHandler(const QString& channel, MethodCallHandler handler) {
@@ -835,12 +824,9 @@ std::unique_ptr<EventSubscription> PluginHost::listenEvents(const QString& chann
         d_->subscriptions.erase(it);
     }
     d_->subscriptions[sub->channel] = sub;
-    auto pending = std::make_shared<PendingReply>();
-    d_->track(pending);
-    d_->deliverToPlugin(sub->channel,
-                        toBytes(StandardCodec::encodeMethodCall(MethodCall("listen", std::move(arguments)))),
-                        pending);
-    awaitListenReply(pending, sub, d_, channel);
+    auto pending = d_->deliverToPlugin(
+        sub->channel, toBytes(StandardCodec::encodeMethodCall(MethodCall("listen", std::move(arguments)))));
+    awaitListenReply(std::move(pending), sub, d_, channel);
     return handle;
 }
 

@@ -23,13 +23,13 @@
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/os_profile/data/dto/profile_dto.h"
 #include "features/os_profile/domain/entities/profile_property_ids.h"
-#include "features/os_profile/domain/services/profile_read_answer.h"
 #include "features/os_profile/domain/services/profile_read_window.h"
 #include "features/property_controls/data/datasources/isp_property_data_source_impl.h"
 #include "features/property_controls/data/datasources/uvc_property_data_source_impl.h"
 #include "features/property_controls/data/mappers/bralix_property_mapper.h"
 #include "features/property_controls/data/services/sdk_result_handler.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
+#include "features/property_controls/domain/services/property_call_answer.h"
 
 namespace zv {
 
@@ -201,7 +201,7 @@ QString readBackFailureText(const std::exception_ptr& failure) {
 // What a read-back learnt from a read that failed: a control the camera lacks, no answer in time,
 // or the reason the camera gave.
 ProfilePropertyReadBack failedReadBack(const std::exception_ptr& failure) {
-    if (profileReadGotNoAnswer(failure))
+    if (propertyCallGotNoAnswer(failure))
         return ProfilePropertyReadBack::timedOut(readBackFailureText(failure));
     return ProfilePropertyReadBack::failed(readBackFailureText(failure));
 }
@@ -239,7 +239,7 @@ QCoro::Task<ProfilePropertyReadBack> readLocalProperty(QuorbelDeviceDatasource* 
         rangeFailure = std::current_exception();
     }
     ProfilePropertyReadBack answer = ProfilePropertyReadBack::read(*reading);
-    answer.unanswered = profileReadGotNoAnswer(rangeFailure);
+    answer.unanswered = propertyCallGotNoAnswer(rangeFailure);
     co_return answer;
 }
 
@@ -275,7 +275,7 @@ QCoro::Task<ProfilePropertyReadBack> readBralixProperty(BralixRemoteDataSource* 
         rangeFailure = std::current_exception();
     }
     ProfilePropertyReadBack answer = ProfilePropertyReadBack::read(*reading);
-    answer.unanswered = profileReadGotNoAnswer(rangeFailure);
+    answer.unanswered = propertyCallGotNoAnswer(rangeFailure);
     co_return answer;
 }
 

@@ -8,11 +8,11 @@
 #include "core/events/event_bus.h"
 #include "core/utils/app_logger.h"
 #include "features/os_profile/domain/entities/profile_property_ids.h"
-#include "features/os_profile/domain/services/profile_read_answer.h"
 #include "features/os_profile/domain/services/profile_read_window.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
+#include "features/property_controls/domain/services/property_call_answer.h"
 
 namespace zv {
 
@@ -47,14 +47,15 @@ QCoro::Task<bool> refreshOne(PropertyRepository* properties, EventBus* bus, Prop
         failure = std::current_exception();
         reason = errorText(failure);
     }
+    const bool unanswered = propertyCallGotNoAnswer(failure);
     if (value) {
         bus->publish(std::make_shared<PropertyValueChangedEvent>(
             value->value, id, PropertyChangeSource::cameraUpdate, target, value->mode));
     } else {
         bus->publish(std::make_shared<PropertyOperationFailedEvent>(
-            reason, ProfileActivationEffects::kRefreshOperation, id, target));
+            reason, ProfileActivationEffects::kRefreshOperation, id, target, false, unanswered));
     }
-    co_return !profileReadGotNoAnswer(failure);
+    co_return !unanswered;
 }
 
 }  // namespace

@@ -34,12 +34,9 @@ void OsProfileUserEventLogBridge::onEvent(const ProfileEvent& event) {
                         source, QStringLiteral("Profile activated"), device, event.timestamp());
             return;
         }
-        QStringList lines;
-        for (const UntakenProfileProperty& property : untaken)
-            lines << UntakenProfileMessage::describe(property);
         log_.record(name + QStringLiteral(" was activated, but the camera did not take every value."),
                     UserEventLogSeverity::warning, source, QStringLiteral("Profile activated"),
-                    lines.join(QStringLiteral("; ")), event.timestamp());
+                    UntakenProfileMessage::details(untaken), event.timestamp());
     } else if (const auto* saved = dynamic_cast<const CurrentSettingsSavedAsProfileEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(saved->collection(), saved->savedIndex());
         log_.record(QStringLiteral("Current settings were saved to ") + name + QLatin1Char('.'),

@@ -62,6 +62,12 @@ QString UntakenProfileMessage::describe(const UntakenProfileProperty& property) 
     return line;
 }
 
+QString UntakenProfileMessage::details(const UntakenProfileProperties& properties) {
+    QStringList described;
+    for (const UntakenProfileProperty& property : properties) described << describe(property);
+    return described.join(QStringLiteral("; "));
+}
+
 QString UntakenProfileMessage::text(const QString& heading, const UntakenProfileProperties& properties) {
     QStringList lines{heading};
     for (const UntakenProfileProperty& property : properties) lines << describe(property);
@@ -70,11 +76,9 @@ QString UntakenProfileMessage::text(const QString& heading, const UntakenProfile
 
 void UntakenProfileMessage::log(const QString& profileName, const QString& cameraName,
                                 const UntakenProfileProperties& properties, const QString& tag) {
-    QStringList described;
-    for (const UntakenProfileProperty& property : properties) described << describe(property);
     devLogWarning(
         QStringLiteral("Profile \"%1\" activated on %2, but the camera did not take every value: %3")
-            .arg(profileName, cameraName, described.join(QStringLiteral("; "))),
+            .arg(profileName, cameraName, details(properties)),
         tag);
 }
 

@@ -27,6 +27,8 @@ public:
     // "Saturation: 40 asked, the read-back failed: <why>";
     // "Contrast: 32 asked, not read: the camera did not answer".
     static QString describe(const UntakenProfileProperty& property);
+    // Every property described, joined by "; ": the details of a log line or an activity-log entry.
+    static QString details(const UntakenProfileProperties& properties);
     // The heading, then one line per property.
     static QString text(const QString& heading, const UntakenProfileProperties& properties);
     // One warning line in the log naming the profile, the camera and every property.

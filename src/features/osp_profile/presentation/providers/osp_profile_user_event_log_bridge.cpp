@@ -38,13 +38,10 @@ void OspProfileUserEventLogBridge::recordOspProfileEvent(const OspProfileEvent& 
                  "OSP profile activated");
             return;
         }
-        QStringList lines;
-        for (const UntakenProfileProperty& property : activated->untaken())
-            lines << UntakenProfileMessage::describe(property);
         log_.record(QStringLiteral("OSP profile was activated on ") + camera +
                         QStringLiteral(", but the camera did not take every value."),
                     UserEventLogSeverity::warning, source, QStringLiteral("OSP profile activated"),
-                    lines.join(QStringLiteral("; ")), event.timestamp());
+                    UntakenProfileMessage::details(activated->untaken()), event.timestamp());
     } else if (dynamic_cast<const OspProfileSavedEvent*>(&event)) {
         info(QStringLiteral("OSP profile was saved on ") + camera + QLatin1Char('.'), "OSP profile saved");
     }

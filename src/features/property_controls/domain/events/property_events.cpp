@@ -23,11 +23,12 @@ PropertyValueChangedEvent::PropertyValueChangedEvent(int value, PropertyIdentifi
 PropertyOperationFailedEvent::PropertyOperationFailedEvent(QString reason, QString operation,
                                                            PropertyIdentifier propertyId,
                                                            const PropertyOperationTarget& target,
-                                                           bool unsupported)
+                                                           bool unsupported, bool unanswered)
     : PropertyEvent(target, propertyId),
       operation_(std::move(operation)),
       reason_(std::move(reason)),
-      unsupported_(unsupported) {}
+      unsupported_(unsupported),
+      unanswered_(unanswered) {}
 
 PropertyRetrievedEvent::PropertyRetrievedEvent(const Property& property, PropertyIdentifier propertyId,
                                                const PropertyOperationTarget& target)

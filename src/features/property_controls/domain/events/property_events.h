@@ -58,20 +58,25 @@ private:
 
 // A property operation failed; reason is the text shown to the user. unsupported: the camera or
 // its path does not offer the property at all, which is the camera's nature rather than a fault.
+// unanswered: the camera gave no answer in time (propertyCallGotNoAnswer), so nothing is known of
+// what it holds.
 class PropertyOperationFailedEvent final : public PropertyEvent {
 public:
     PropertyOperationFailedEvent(QString reason, QString operation, PropertyIdentifier propertyId,
-                                 const PropertyOperationTarget& target, bool unsupported = false);
+                                 const PropertyOperationTarget& target, bool unsupported = false,
+                                 bool unanswered = false);
 
     const QString& operation() const { return operation_; }
     const QString& reason() const { return reason_; }
     bool unsupported() const { return unsupported_; }
+    bool unanswered() const { return unanswered_; }
     QString typeName() const override { return QStringLiteral("PropertyOperationFailedEvent"); }
 
 private:
     QString operation_;
     QString reason_;
     bool unsupported_;
+    bool unanswered_;
 };
 
 // A property was read.

@@ -7,6 +7,7 @@
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/services/local_property_camera_health_guard.h"
+#include "features/property_controls/domain/services/property_call_answer.h"
 
 namespace zv {
 
@@ -28,8 +29,8 @@ const PropertyControlException* reportPropertyFailure(const std::exception_ptr& 
     if (!error) return nullptr;
     LocalPropertyCameraHealthGuard{}.reportFailure(*error, bus, operation, target);
     const bool unsupported = dynamic_cast<const PropertyUnsupportedException*>(error) != nullptr;
-    bus.publish(std::make_shared<const PropertyOperationFailedEvent>(error->reason(), operation, id, target,
-                                                                     unsupported));
+    bus.publish(std::make_shared<const PropertyOperationFailedEvent>(
+        error->reason(), operation, id, target, unsupported, propertyCallGotNoAnswer(failure)));
     return error;
 }
 

@@ -17,6 +17,7 @@
 #include "features/property_controls/di/property_usecase_providers.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
+#include "features/property_controls/domain/services/property_call_answer.h"
 #include "features/property_controls/domain/usecases/get_property_usecase.h"
 #include "features/property_controls/domain/usecases/set_property_value_usecase.h"
 
@@ -41,24 +42,22 @@ bool isCancellation(const std::exception_ptr& failure) {
     return false;
 }
 
-// A write the camera turned down or the checks refused, as opposed to one that got no answer, was
-// ended by its client, found no camera to write to, or that the camera cannot make at all: what it
-// holds instead can be read back.
+// A write the camera turned down or the checks refused, as opposed to one that got no answer (its
+// control turns to the error, see onEvent), was ended by its client, found no camera to write to, or
+// that the camera cannot make at all: what it holds instead can be read back. Asking a camera that
+// did not answer the write would only wait out another limit.
 bool isRefusal(const std::exception_ptr& failure) {
-    if (isCancellation(failure)) return false;
+    if (isCancellation(failure) || propertyCallGotNoAnswer(failure)) return false;
     try {
         if (failure) std::rethrow_exception(failure);
-    } catch (const PropertyTimeoutException&) {
-        return false;
     } catch (const PropertyUnsupportedException&) {
         return false;
     } catch (const PropertySessionException&) {
         return false;
     } catch (const PropertyTargetUnavailableException&) {
         return false;
-    } catch (const PropertyControlException& e) {
-        return !e.reason().contains(QStringLiteral("Timeout")) &&
-               !e.reason().contains(QStringLiteral("NATIVE_TIMEOUT"));
+    } catch (const PropertyControlException&) {
+        return true;
     } catch (...) {
     }
     return false;
@@ -280,11 +279,12 @@ void PropertyNotifier::onEvent(const PropertyEvent& event) {
         changes.mode = changed->mode() ? changed->mode() : state().property->mode;
         setState(PropertyState::loaded(state().property->copyWith(changes)));
     } else if (const auto* failed = dynamic_cast<const PropertyOperationFailedEvent*>(&event)) {
+        // A write the camera did not answer leaves its value unknown: the error form, with no
+        // read-back (isRefusal judges by the same propertyCallGotNoAnswer). Otherwise the writer
+        // logs its own failure, and the control keeps its value until the read-back, if any, says
+        // what the camera holds.
         const bool keep = state().isLoaded() && failed->operation().startsWith(QStringLiteral("set ")) &&
-                          !failed->reason().contains(QStringLiteral("Timeout")) &&
-                          !failed->reason().contains(QStringLiteral("NATIVE_TIMEOUT"));
-        // The writer logs its own failure; the control keeps its value until the read-back, if
-        // any, says what the camera holds.
+                          !failed->unanswered();
         if (keep) return;
         setError(failed->reason(), failed->unsupported());
     }

@@ -1,4 +1,4 @@
-#include "features/os_profile/domain/services/profile_read_answer.h"
+#include "features/property_controls/domain/services/property_call_answer.h"
 
 #include <QString>
 
@@ -31,14 +31,14 @@ bool isTimeoutKind(HttpErrorKind kind) {
 
 }  // namespace
 
-bool profileReadGotNoAnswer(const std::exception_ptr& failure) {
+bool propertyCallGotNoAnswer(const std::exception_ptr& failure) {
     if (!failure) return false;
     try {
         std::rethrow_exception(failure);
     } catch (const PropertyTimeoutException&) {
         return true;
     } catch (const PropertyControlException& e) {
-        return profileReadGotNoAnswer(e.cause());
+        return propertyCallGotNoAnswer(e.cause());
     } catch (const TimeoutException&) {
         return true;
     } catch (const PlatformException& e) {
