@@ -105,8 +105,19 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     EXPECT_TRUE(text.contains(QStringLiteral("App cleanup completed successfully"))) << text.toStdString();
 }
 
-// The real program ended by two termination signals as early as its start-up logs: the second ends
-// it at once, before any flush or clean-up, and the start-up's lines are in app.log all the same.
+// The state letter of a process as /proc shows it ('T' while it is stopped); 0 when it cannot be read.
+char processState(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray text = stat.readAll();
+    // "pid (name) S ...": the name may hold blanks and parentheses; the state follows the last ')'.
+    const qsizetype nameEnd = text.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < text.size() ? text.at(nameEnd + 2) : 0;
+}
+
+// The real program ended by two termination signals early in its start, before its first periodic
+// flush: the second ends it at once, before any flush or clean-up, and the lines logged before the
+// event loop ran are in app.log all the same.
 TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -114,19 +125,27 @@ TEST(TerminationSignal, TwoEarlySignalsLeaveTheStartUpLinesInTheLog) {
     program.setProcessEnvironment(programEnvironment(home));
     program.start(QStringLiteral(ZV_APP_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
-    // Its developer log says the start-up's version line was logged.
+    // Its developer log says the start-up's version line was logged, and the camera SDK's after it: the
+    // version line reaches the developer log just before app.log, and the SDK's comes later from the
+    // same thread, so the version line's own write is over by then.
     QByteArray developerLog;
     ASSERT_TRUE(test::waitUntil(
         [&] {
             developerLog += program.readAllStandardError();
-            return developerLog.contains("Application version: ");
+            return developerLog.contains("Application version: ") &&
+                   developerLog.contains("Camera SDK version");
         },
         30000))
         << developerLog.toStdString();
-    // Two kinds, so that neither merges into the other while both wait to be delivered.
+    // Both are sent while the program is stopped, so both wait to be delivered together when it goes
+    // on: however busy the machine, its event loop never runs between the two to read the first and
+    // flush the log. Two kinds, so that neither merges into the other while both wait.
     const auto pid = static_cast<pid_t>(program.processId());
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return processState(pid) == 'T'; })) << "never stopped";
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     ASSERT_EQ(::kill(pid, SIGINT), 0);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
     ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
     EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << "the second signal ends the program at once";
 

@@ -21,6 +21,7 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/storage_problems.h"
 #include "support/fifo_watchdog.h"
+#include "support/private_home.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -1078,9 +1079,7 @@ TEST(LogDirectory, BuiltFromHomeAndFailsWithoutIt) {
 }
 
 TEST(LoggerDefaults, WritesUnderHomeWithTheRealClockAndFileSystem) {
-    const QByteArray saved = qgetenv("HOME");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
+    test::PrivateHome home;
     {
         AppLogger::Options o;
         o.developerLog = [](const LogEntry&) {};
@@ -1089,7 +1088,6 @@ TEST(LoggerDefaults, WritesUnderHomeWithTheRealClockAndFileSystem) {
         logger.log("Application started", "Main", LogLevel::info);
         logger.flushNow();
     }
-    qputenv("HOME", saved);
     QFile f(home.path() + "/.local/share/ZantriViewer/linux/logs/app.log");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList written = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include "app/workspace/production_workspace_panel_registry.h"
@@ -18,6 +16,7 @@
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/registry/workspace_panel_registry.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/private_home.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -33,10 +32,7 @@ struct FileToolsTarget : StateNotifier<std::optional<CameraPropertyControlTarget
 
 class FileToolsContentTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        qputenv("HOME", home.path().toLocal8Bit());
-        followTheTestCamera(container);
-    }
+    void SetUp() override { followTheTestCamera(container); }
     void followTheTestCamera(ProviderContainer& c) {
         c.overrideWith(currentProfileCameraContextProvider,
                        std::make_unique<CurrentProfileCameraContextNotifier>(camera, target));
@@ -48,14 +44,7 @@ protected:
                        std::make_unique<ProfileFileActionAvailabilityNotifier>(camera));
         c.overrideWith(profileExportCameraProvider, std::make_unique<ProfileExportCameraNotifier>(camera));
     }
-    void TearDown() override {
-        container.disposeAll();
-        if (oldHome.isEmpty()) {
-            qunsetenv("HOME");
-        } else {
-            qputenv("HOME", oldHome);
-        }
-    }
+    void TearDown() override { container.disposeAll(); }
 
     void selectLocal() {
         MainCameraState s;
@@ -74,8 +63,7 @@ protected:
         camera.setState(s);
     }
 
-    QByteArray oldHome = qgetenv("HOME");
-    QTemporaryDir home;
+    test::PrivateHome home;
     // The container's notifiers follow these: they outlive it.
     FileToolsMainCamera camera{MainCameraState{}};
     FileToolsTarget target{std::nullopt};

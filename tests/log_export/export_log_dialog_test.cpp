@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +23,7 @@
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/private_home.h"
 #include "support/test_support.h"
 #include "zip_reading.h"
 
@@ -63,7 +63,6 @@ protected:
             return pickAnswer(pickerAnswer);
         };
         container.overrideWith(exportLogDirectoryPickerProvider, picker);
-        qputenv("HOME", tmp.path().toLocal8Bit());
         window = std::make_unique<QWidget>();
         window->resize(1000, 700);
         window->show();
@@ -72,15 +71,10 @@ protected:
         window.reset();
         test::settle();
         container.disposeAll();
-        if (oldHome.isEmpty()) {
-            qunsetenv("HOME");
-        } else {
-            qputenv("HOME", oldHome);
-        }
     }
     static QCoro::Task<std::optional<QString>> pickAnswer(std::optional<QString> answer) { co_return answer; }
 
-    QString logDir() const { return tmp.path() + QStringLiteral("/logs"); }
+    QString logDir() const { return home.path() + QStringLiteral("/logs"); }
     void withLogs(const QStringList& names) {
         for (const QString& name : names) {
             QFile f(logDir() + QLatin1Char('/') + name);
@@ -123,8 +117,7 @@ protected:
         return texts;
     }
 
-    QByteArray oldHome = qgetenv("HOME");
-    QTemporaryDir tmp;
+    test::PrivateHome home;
     ManualClock clock{QDateTime(QDate(2026, 6, 7), QTime(8, 9, 10))};
     ScriptedLogFileSource* scripted = nullptr;
     std::optional<QString> pickerAnswer;
@@ -297,7 +290,7 @@ TEST_F(ExportLogDialogTest, TheFieldsFeedTheNotifierAndAFailureStaysInTheDialog)
     test::settle();
     EXPECT_EQ(pickerStartedAt, QStringList{typed});
     EXPECT_EQ(part<QLineEdit>(d, "exportLogLocationField")->text(), typed);
-    pickerAnswer = tmp.path() + QStringLiteral("/chosen");
+    pickerAnswer = home.path() + QStringLiteral("/chosen");
     part<ThemedTextButton>(d, "exportLogBrowseButton")->click();
     test::settle();
     EXPECT_EQ(part<QLineEdit>(d, "exportLogLocationField")->text(), *pickerAnswer);

@@ -11,9 +11,9 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -27,6 +27,7 @@
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
+#include "support/private_home.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -51,24 +52,11 @@ inline void PrintTo(const UntakenProfileProperty& p, std::ostream* os) {
 
 namespace zv::test {
 
-// Points HOME at a private folder for the life of a test and gives the profiles file's path.
-class PrivateHome {
+// A private home (private_home.h) that also reads and writes the profiles file kept under it.
+class ProfilesHome : public PrivateHome {
 public:
-    PrivateHome() : hadHome_(qEnvironmentVariableIsSet("HOME")), oldHome_(qgetenv("HOME")) {
-        qputenv("HOME", dir_.path().toLocal8Bit());
-    }
-    ~PrivateHome() {
-        if (hadHome_) {
-            qputenv("HOME", oldHome_);
-        } else {
-            qunsetenv("HOME");
-        }
-    }
-    PrivateHome(const PrivateHome&) = delete;
-    PrivateHome& operator=(const PrivateHome&) = delete;
-
     QString storePath() const {
-        return dir_.path() + QStringLiteral("/.local/share/ZantriViewer/linux/profiles.json");
+        return filePath(QStringLiteral(".local/share/ZantriViewer/linux/profiles.json"));
     }
 
     void writeStore(const QByteArray& bytes) const {
@@ -82,11 +70,6 @@ public:
         if (!f.open(QIODevice::ReadOnly)) return {};
         return f.readAll();
     }
-
-private:
-    QTemporaryDir dir_;
-    bool hadHome_;
-    QByteArray oldHome_;
 };
 
 inline QByteArray fixture(const char* name) {

@@ -29,6 +29,7 @@
 #include "os_profile_test_support.h"
 #include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
+#include "support/private_home.h"
 
 namespace zv {
 namespace {

@@ -91,7 +91,7 @@ protected:
     ProfileNotifier& notifier() { return container.read(profileNotifierProvider); }
     const ProfileState& state() { return notifier().state(); }
 
-    PrivateHome home;
+    ProfilesHome home;
     // The fakes outlive the container, whose instances borrow them.
     std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>(MainCameraState{});
     std::shared_ptr<Target> target = std::make_shared<Target>(std::nullopt);

@@ -28,6 +28,7 @@
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "framepost/framepost.h"
 #include "os_profile_test_support.h"
+#include "support/private_home.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 

@@ -60,7 +60,7 @@ private:
 
 class ProfileStoreTest : public ::testing::Test {
 protected:
-    test::PrivateHome home;
+    test::ProfilesHome home;
     test::LogCapture logs;
     std::shared_ptr<ProfileLocalDataSourceImpl> source = std::make_shared<ProfileLocalDataSourceImpl>();
     ProfileRepositoryImpl repo{*source};

@@ -24,7 +24,7 @@ const QString kCam = QStringLiteral("HZB-AR0822-C");
 
 class ProfileUseCaseTest : public ::testing::Test {
 protected:
-    test::PrivateHome home;
+    test::ProfilesHome home;
     test::LogCapture logs;
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     ProfileLocalDataSourceImpl source;

@@ -32,6 +32,7 @@
 #include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/log_capture.h"
+#include "support/private_home.h"
 #include "support/simulated_sdk_host.h"
 
 namespace zv {
@@ -204,12 +205,7 @@ TEST_F(LocalCameraPanelRoadTest, TheUvcViewReadsTheUvcFamily) {
 // once, and the current settings saved then hold what the field shows.
 TEST_F(LocalCameraPanelRoadTest, AValueTheCameraRefusesGivesWayToWhatItHoldsWithTheReason) {
     // The profiles file goes to a home of the test's own.
-    struct PrivateHome {
-        QTemporaryDir dir;
-        QByteArray saved = qgetenv("HOME");
-        PrivateHome() { qputenv("HOME", dir.path().toLocal8Bit()); }
-        ~PrivateHome() { qputenv("HOME", saved); }
-    } home;
+    test::PrivateHome home;
     open();
     auto* toggle = panel->header->findChild<ControlModeToggleButton*>();
     ASSERT_NE(toggle, nullptr);

@@ -24,6 +24,7 @@
 #include "framepost/framepost.h"
 #include "simulation_assign_fakes.h"
 #include "support/bralix_camera_rig.h"
+#include "support/private_home.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -47,8 +48,6 @@ CompleteProfile assignRoadProfile(const QString& name, qint64 width, qint64 heig
 class SimulationAssignRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toLocal8Bit());
         const QString error = test::loadSimulatedSdk(*host, dir, assignRoadScenario());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
         QString framepostError;
@@ -78,7 +77,6 @@ protected:
         container.disposeAll();
         Framepost::useHost(nullptr);
         host->shutdown();
-        qputenv("HOME", savedHome);
     }
 
     ZantrisdkSimHandleStats handles() const {
@@ -114,8 +112,7 @@ protected:
         return result;
     }
 
-    QByteArray savedHome;
-    QTemporaryDir home;
+    test::PrivateHome home;
     QTemporaryDir dir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
     test::BralixCameraRig bralixCameras;

@@ -40,6 +40,7 @@
 #include "simulation_assign_fakes.h"
 #include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
+#include "support/private_home.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -81,8 +82,6 @@ class SimulationNotifierRoadTest : public ::testing::Test {
 protected:
     void load(const QByteArray& scenario) {
         qputenv("QZ_CAMERA_DMA_MODE", "regular");
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.path().toLocal8Bit());
         ASSERT_FALSE(scenario.isEmpty());
         const QString error = test::loadSimulatedSdk(*host, dir, scenario);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -114,7 +113,6 @@ protected:
         Framepost::useHost(nullptr);
         host->shutdown();
         qunsetenv("QZ_CAMERA_DMA_MODE");
-        if (loaded) qputenv("HOME", savedHome);
     }
 
     // The road's cameras and the Bralix camera up, every camera offered for the slots.
@@ -173,8 +171,7 @@ protected:
         return out;
     }
 
-    QByteArray savedHome;
-    QTemporaryDir home;
+    test::PrivateHome home;
     QTemporaryDir dir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
     test::BralixCameraRig bralix;
