@@ -27,6 +27,7 @@
 #include "core/services/error_message_service.h"
 #include "core/services/http_transfer.h"
 #include "http_tls_fixture.h"
+#include "support/closed_loopback_port.h"
 #include "support/fifo_watchdog.h"
 #include "support/full_backlog_port.h"
 #include "support/http_test_support.h"
@@ -921,12 +922,8 @@ TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
 }
 
 TEST(HttpClient, RefusedConnectionIsAConnectionError) {
-    quint16 port = 0;
-    {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        port = closed.serverPort();
-    }
+    const quint16 port = test::closedLoopbackPort();
+    ASSERT_NE(port, 0);
     HttpClient client;
     const auto failure = test::httpFailureOf(
         [&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
@@ -1243,12 +1240,8 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
 
     // A proxy that is not there fails the request as a connection error; its password stays out of
     // the text.
-    quint16 closedPort = 0;
-    {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        closedPort = closed.serverPort();
-    }
+    const quint16 closedPort = test::closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     const test::ProxyVariables environment(
         {{"http_proxy", "http://proxyuser:proxysecret@127.0.0.1:" + QByteArray::number(closedPort)}});
     HttpClient client;

@@ -14,13 +14,13 @@
 #include <netdb.h>
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "core/async/cancel_token.h"
 #include "core/services/http_client.h"
+#include "support/closed_loopback_port.h"
 #include "support/http_test_support.h"
 #include "support/test_support.h"
 
@@ -83,12 +83,6 @@ using namespace zv;
 
 namespace {
 
-quint16 closedPort() {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    return closed.serverPort();
-}
-
 // The longest the event loop went without turning while the watch lived.
 class LoopWatch {
 public:
@@ -128,7 +122,8 @@ TEST(HttpClientStart, CurlStartsWithTheFirstRequestNotWithAClient) {
     }
     HttpClient client;
     const auto failure = test::httpFailureOf([&] {
-        test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))), 20000);
+        test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::closedLoopbackPort()))),
+                    20000);
     });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
@@ -147,7 +142,8 @@ protected:
 };
 
 TEST_F(SlowLookup, ARequestEndingDuringALookupReturnsAtOnce) {
-    const QUrl slowUrl(QStringLiteral("http://%1:%2/status").arg(QLatin1String(kSlowHost)).arg(closedPort()));
+    const QUrl slowUrl(
+        QStringLiteral("http://%1:%2/status").arg(QLatin1String(kSlowHost)).arg(test::closedLoopbackPort()));
     struct Case {
         const char* name;
         const char* proxy;  // http_proxy, or nullptr
@@ -191,7 +187,8 @@ TEST_F(SlowLookup, ARequestEndingDuringALookupReturnsAtOnce) {
         {"its proxy's connect limit", "http://slow-lookup.zv.test:3128", HttpErrorKind::connectionTimeout,
          [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
              since.start();
-             return client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())), connecting);
+             return client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::closedLoopbackPort())),
+                                connecting);
          }},
     };
     for (const Case& c : cases) {
