@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -1606,29 +1607,39 @@ TEST(HttpClient, AnOptionCurlRefusesFailsTheRequest) {
 }
 
 // A handler that turns the event loop inside curl (a dialog, a coroutine resumed there) loses
-// nothing: what curl could not take meanwhile (here the connect time-out of a request no socket
-// event will ever wake) happens once the handler returns.
+// nothing: what curl could not take meanwhile (here the timer of a request that no socket event
+// will ever wake, up to its connect time-out) happens once the handler returns.
 TEST(HttpClient, AHandlerThatTurnsTheEventLoopLosesNothing) {
     test::FullBacklogPort port;
     TestServer server;
     HttpClient client;
-    HttpRequestOptions connecting;
-    connecting.connectTimeoutMs = 200;
-    connecting.transferTimeoutMs = 0;
-    auto waiting = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), connecting);
-    bool turned = false;
-    HttpStreamHandlers h;
-    h.status = [&turned](int) {
-        QEventLoop loop;
-        QTimer::singleShot(test::scaledMs(800), &loop, &QEventLoop::quit);
-        loop.exec();
-        turned = true;
-    };
-    const auto stream = client.openStream(server.url(), std::move(h));
-    const auto failure = test::httpFailureOf([&] { test::await(std::move(waiting), 20000); });
-    EXPECT_TRUE(turned);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
+    // The handler turns the loop past the request's time-out, which must not have fallen due
+    // before the handler began: on a busy machine the stream's answer may come later than that,
+    // and the request goes again with a longer time-out.
+    bool inTime = false;
+    for (int tries = 0, connectMs = test::scaledMs(200); tries < 6 && !inTime; ++tries, connectMs *= 2) {
+        SCOPED_TRACE(connectMs);
+        HttpRequestOptions connecting;
+        connecting.connectTimeoutMs = connectMs;
+        connecting.transferTimeoutMs = 0;
+        const QDeadlineTimer due(connectMs);
+        auto waiting = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), connecting);
+        bool turned = false;
+        HttpStreamHandlers h;
+        h.status = [&inTime, &turned, &due, connectMs](int) {
+            inTime = !due.hasExpired();
+            QEventLoop loop;
+            QTimer::singleShot(2 * connectMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            turned = true;
+        };
+        const auto stream = client.openStream(server.url(), std::move(h));
+        ASSERT_TRUE(test::waitUntil([&turned] { return turned; }));
+        const auto failure = test::httpFailureOf([&] { test::await(std::move(waiting), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
+    }
+    EXPECT_TRUE(inTime) << "the handler began before the request's time-out fell due";
 }
 
 // A handler may delete its own transfer, or the client that runs it: the connection closes, and
