@@ -1,7 +1,6 @@
 #include <memory>
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "features/bralix/data/services/bralix_inference_stream_service_impl.h"
 #include "features/bralix/di/bralix_inference_providers.h"
 #include "support/bralix_camera_rig.h"
+#include "support/closed_loopback_port.h"
 #include "support/log_capture.h"
 #include "support/peak_memory.h"
 #include "support/test_support.h"
@@ -273,10 +273,9 @@ TEST_F(BralixInferenceStreamTest, ARepeatedFailureIsLoggedOnceThenOncePerMinuteW
     EXPECT_EQ(refused[1].value("uri"), QVariant(address));
 
     // Another failure is news at once: nothing listens on this port.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress("127.0.0.3"), 0));
-    const QString dead = QStringLiteral("http://127.0.0.3:%1/ai/inference/stream").arg(closed.serverPort());
-    closed.close();
+    const quint16 closed = test::closedLoopbackPort("127.0.0.3");
+    ASSERT_NE(closed, 0);
+    const QString dead = QStringLiteral("http://127.0.0.3:%1/ai/inference/stream").arg(closed);
     auto none = watch(service(5, &logClock), dead);
     ASSERT_TRUE(waitUntil([&] { return none->empties() >= 6; }));
     const auto failed = log.withMessage("Inference SSE connection failed");

@@ -171,30 +171,34 @@ TEST(HttpClientSecrets, NoFailureTextShowsTheAddressesPassword) {
         }
     }
 
-    // A proxy variable that names a scheme curl does not speak: curl's refusal quotes the variable,
-    // password and all, and its words pass through the log's mask on their way to the failure.
-    // Without a scheme curl's words hold no "://" for the log's mask to find: the variable's own
-    // user information is taken out of them.
-    for (const char* scheme : {"foo://", ""}) {
+    // A proxy variable curl refuses: its refusal quotes the variable, password and all. With a
+    // scheme curl does not speak, its words pass through the log's mask on their way to the
+    // failure; without a scheme (here refused for its port) they hold no "://" for the log's mask to
+    // find, and the variable's own user information is taken out of them.
+    struct Refused {
+        const char* name;
+        QByteArray scheme;
+        QByteArray proxy;  // after the user information
+    };
+    const Refused refusedProxies[] = {
+        {"a scheme curl does not speak", "foo://", "127.0.0.1:1"},
+        {"no scheme, a port no address has", "", "127.0.0.1:70000"},
+    };
+    for (const Refused& refused : refusedProxies) {
         for (const Password& password : passwords()) {
-            SCOPED_TRACE(std::string(password.name) + ", proxy scheme \"" + scheme + "\"");
+            SCOPED_TRACE(std::string(refused.name) + ", " + password.name);
             const test::ProxyVariables proxy(
-                {{"http_proxy", QByteArray(scheme) + "user:" + password.written + "@127.0.0.1:1"}});
+                {{"http_proxy", refused.scheme + "user:" + password.written + '@' + refused.proxy}});
             HttpClient proxied;
             const auto failure = test::httpFailureOf([&] { test::await(proxied.get(peer.url())); });
             ASSERT_TRUE(failure.has_value());
             const QString text = failure->toText();
             EXPECT_FALSE(text.contains(QStringLiteral("Secret"))) << text.toStdString();
             EXPECT_EQ(failure->kind(), HttpErrorKind::connection) << text.toStdString();
-            // curl takes most schemeless ones for http:// and meets nobody at port 1; the rest, and
-            // every foo:// one, it refuses quoting the variable.
-            const bool quoted = text.contains(QStringLiteral("proxy"), Qt::CaseInsensitive);
-            if (*scheme != '\0') {
-                EXPECT_TRUE(quoted) << text.toStdString();
-            }
-            if (quoted) {
-                EXPECT_TRUE(text.contains(QStringLiteral("***@127.0.0.1:1"))) << text.toStdString();
-            }
+            // curl's words quoted the variable, user information and all: the check above had a
+            // password to find.
+            EXPECT_TRUE(text.contains(QStringLiteral("***@") + QString::fromLatin1(refused.proxy)))
+                << text.toStdString();
         }
     }
 }

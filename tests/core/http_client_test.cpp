@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -27,6 +28,7 @@
 #include "core/services/error_message_service.h"
 #include "core/services/http_transfer.h"
 #include "http_tls_fixture.h"
+#include "support/closed_loopback_port.h"
 #include "support/fifo_watchdog.h"
 #include "support/full_backlog_port.h"
 #include "support/http_test_support.h"
@@ -921,12 +923,8 @@ TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
 }
 
 TEST(HttpClient, RefusedConnectionIsAConnectionError) {
-    quint16 port = 0;
-    {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        port = closed.serverPort();
-    }
+    const quint16 port = test::closedLoopbackPort();
+    ASSERT_NE(port, 0);
     HttpClient client;
     const auto failure = test::httpFailureOf(
         [&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
@@ -1243,12 +1241,8 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
 
     // A proxy that is not there fails the request as a connection error; its password stays out of
     // the text.
-    quint16 closedPort = 0;
-    {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost);
-        closedPort = closed.serverPort();
-    }
+    const quint16 closedPort = test::closedLoopbackPort();
+    ASSERT_NE(closedPort, 0);
     const test::ProxyVariables environment(
         {{"http_proxy", "http://proxyuser:proxysecret@127.0.0.1:" + QByteArray::number(closedPort)}});
     HttpClient client;
@@ -1613,29 +1607,39 @@ TEST(HttpClient, AnOptionCurlRefusesFailsTheRequest) {
 }
 
 // A handler that turns the event loop inside curl (a dialog, a coroutine resumed there) loses
-// nothing: what curl could not take meanwhile (here the connect time-out of a request no socket
-// event will ever wake) happens once the handler returns.
+// nothing: what curl could not take meanwhile (here the timer of a request that no socket event
+// will ever wake, up to its connect time-out) happens once the handler returns.
 TEST(HttpClient, AHandlerThatTurnsTheEventLoopLosesNothing) {
     test::FullBacklogPort port;
     TestServer server;
     HttpClient client;
-    HttpRequestOptions connecting;
-    connecting.connectTimeoutMs = 200;
-    connecting.transferTimeoutMs = 0;
-    auto waiting = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), connecting);
-    bool turned = false;
-    HttpStreamHandlers h;
-    h.status = [&turned](int) {
-        QEventLoop loop;
-        QTimer::singleShot(test::scaledMs(800), &loop, &QEventLoop::quit);
-        loop.exec();
-        turned = true;
-    };
-    const auto stream = client.openStream(server.url(), std::move(h));
-    const auto failure = test::httpFailureOf([&] { test::await(std::move(waiting), 20000); });
-    EXPECT_TRUE(turned);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
+    // The handler turns the loop past the request's time-out, which must not have fallen due
+    // before the handler began: on a busy machine the stream's answer may come later than that,
+    // and the request goes again with a longer time-out.
+    bool inTime = false;
+    for (int tries = 0, connectMs = test::scaledMs(200); tries < 6 && !inTime; ++tries, connectMs *= 2) {
+        SCOPED_TRACE(connectMs);
+        HttpRequestOptions connecting;
+        connecting.connectTimeoutMs = connectMs;
+        connecting.transferTimeoutMs = 0;
+        const QDeadlineTimer due(connectMs);
+        auto waiting = client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), connecting);
+        bool turned = false;
+        HttpStreamHandlers h;
+        h.status = [&inTime, &turned, &due, connectMs](int) {
+            inTime = !due.hasExpired();
+            QEventLoop loop;
+            QTimer::singleShot(2 * connectMs, &loop, &QEventLoop::quit);
+            loop.exec();
+            turned = true;
+        };
+        const auto stream = client.openStream(server.url(), std::move(h));
+        ASSERT_TRUE(test::waitUntil([&turned] { return turned; }));
+        const auto failure = test::httpFailureOf([&] { test::await(std::move(waiting), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
+    }
+    EXPECT_TRUE(inTime) << "the handler began before the request's time-out fell due";
 }
 
 // A handler may delete its own transfer, or the client that runs it: the connection closes, and

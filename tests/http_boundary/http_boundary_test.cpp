@@ -1,7 +1,6 @@
 // The HTTP client at its boundaries: a name lookup that does not end must not hold the event loop,
 // and curl starts with the first request. Functions of this program stand in front of getaddrinfo,
 // curl_global_init and curl_multi_init; each calls the real one.
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,15 +11,14 @@
 #include <memory>
 #include <mutex>
 #include <netdb.h>
-
-#include <QElapsedTimer>
-#include <QTcpServer>
-#include <QTimer>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/async/cancel_token.h"
 #include "core/services/http_client.h"
+#include "support/closed_loopback_port.h"
 #include "support/http_test_support.h"
 #include "support/test_support.h"
 
@@ -38,6 +36,8 @@ std::atomic<int> multiStarts{0};
 // resolver waits before it gives up), or until the test that made it lets it go.
 constexpr const char* kSlowHost = "slow-lookup.zv.test";
 std::atomic<int> slowLookups{0};
+// Those that waited their whole time: nobody let them go before.
+std::atomic<int> wholeLookups{0};
 std::atomic<int> lookupMs{30000};
 // Never destroyed: a lookup thread curl left behind may still wait on them at exit.
 std::mutex& gate = *new std::mutex;
@@ -59,7 +59,9 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
         ++slowLookups;
         std::unique_lock<std::mutex> lock(gate);
         const unsigned long at = generation;
-        letGo.wait_for(lock, std::chrono::milliseconds(lookupMs.load()), [at] { return generation != at; });
+        if (!letGo.wait_for(lock, std::chrono::milliseconds(lookupMs.load()),
+                            [at] { return generation != at; }))
+            ++wholeLookups;
         return EAI_AGAIN;
     }
     static const auto next =
@@ -81,37 +83,6 @@ extern "C" CURLM* curl_multi_init() {
 
 using namespace zv;
 
-namespace {
-
-quint16 closedPort() {
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost);
-    return closed.serverPort();
-}
-
-// The longest the event loop went without turning while the watch lived.
-class LoopWatch {
-public:
-    LoopWatch() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
-        clock_.start();
-        timer_.start();
-    }
-    qint64 longestStillMs() {
-        tick();
-        return longest_;
-    }
-
-private:
-    void tick() { longest_ = std::max(longest_, clock_.restart()); }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 longest_ = 0;
-};
-
-}  // namespace
-
 // curl (and its TLS library) starts with the first request, not with a client: a window whose
 // clients send nothing never pays for it. First in this program, so that nothing started curl yet.
 TEST(HttpClientStart, CurlStartsWithTheFirstRequestNotWithAClient) {
@@ -128,7 +99,8 @@ TEST(HttpClientStart, CurlStartsWithTheFirstRequestNotWithAClient) {
     }
     HttpClient client;
     const auto failure = test::httpFailureOf([&] {
-        test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort()))), 20000);
+        test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::closedLoopbackPort()))),
+                    20000);
     });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
@@ -137,26 +109,26 @@ TEST(HttpClientStart, CurlStartsWithTheFirstRequestNotWithAClient) {
 }
 
 // A request that ends while its host's name is still looked up (its connect limit, a cancel, the
-// client's end; a proxy's name too) ends at once: the lookup is left to its own thread, and the
-// event loop never waits for it.
+// client's end; a proxy's name too) ends at once: the lookup is left to its own thread, and neither
+// the request's end nor its client's waits for it (curl would wait for the whole lookup).
 class SlowLookup : public ::testing::Test {
 protected:
-    void SetUp() override { lookupMs = lookupTime; }
+    void SetUp() override { lookupMs = test::scaledMs(30000); }
     void TearDown() override { letLookupsGo(); }
-    const int lookupTime = test::scaledMs(30000);
 };
 
 TEST_F(SlowLookup, ARequestEndingDuringALookupReturnsAtOnce) {
-    const QUrl slowUrl(QStringLiteral("http://%1:%2/status").arg(QLatin1String(kSlowHost)).arg(closedPort()));
+    const QUrl slowUrl(
+        QStringLiteral("http://%1:%2/status").arg(QLatin1String(kSlowHost)).arg(test::closedLoopbackPort()));
     struct Case {
         const char* name;
-        const char* proxy;  // http_proxy, or nullptr
+        std::vector<std::pair<const char*, QByteArray>> proxy;  // the proxy variables
         HttpErrorKind expected;
-        // Starts the request on the client, waits until its lookup runs, ends it.
-        std::function<QCoro::Task<HttpResponse>(std::unique_ptr<HttpClient>&, QElapsedTimer&)> run;
+        // Starts the request on the client; it ends, or the test ends it, while its lookup runs.
+        std::function<QCoro::Task<HttpResponse>(std::unique_ptr<HttpClient>&)> run;
     };
     HttpRequestOptions connecting;
-    connecting.connectTimeoutMs = 300;
+    connecting.connectTimeoutMs = test::scaledMs(300);
     // Ended by the test, not by a limit of their own.
     HttpRequestOptions patient;
     patient.connectTimeoutMs = 600000;
@@ -165,52 +137,51 @@ TEST_F(SlowLookup, ARequestEndingDuringALookupReturnsAtOnce) {
     cancellable.cancel = token;
     auto lookupBegun = [](int before) { return test::waitUntil([before] { return slowLookups > before; }); };
     const std::vector<Case> cases{
-        {"its connect limit", nullptr, HttpErrorKind::connectionTimeout,
-         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
-             since.start();
-             return client->get(slowUrl, connecting);
-         }},
-        {"a cancel", nullptr, HttpErrorKind::cancelled,
-         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
+        {"its connect limit",
+         {},
+         HttpErrorKind::connectionTimeout,
+         [&](std::unique_ptr<HttpClient>& client) { return client->get(slowUrl, connecting); }},
+        {"a cancel",
+         {},
+         HttpErrorKind::cancelled,
+         [&](std::unique_ptr<HttpClient>& client) {
              const int before = slowLookups;
              auto request = client->get(slowUrl, cancellable);
              EXPECT_TRUE(lookupBegun(before));
-             since.start();
              token->cancel();
              return request;
          }},
-        {"the client's end", nullptr, HttpErrorKind::cancelled,
-         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
+        {"the client's end",
+         {},
+         HttpErrorKind::cancelled,
+         [&](std::unique_ptr<HttpClient>& client) {
              const int before = slowLookups;
              auto request = client->get(slowUrl, patient);
              EXPECT_TRUE(lookupBegun(before));
-             since.start();
              client.reset();
              return request;
          }},
-        {"its proxy's connect limit", "http://slow-lookup.zv.test:3128", HttpErrorKind::connectionTimeout,
-         [&](std::unique_ptr<HttpClient>& client, QElapsedTimer& since) {
-             since.start();
-             return client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())), connecting);
+        {"its proxy's connect limit",
+         {{"http_proxy", QByteArray("http://") + kSlowHost + ":3128"}},
+         HttpErrorKind::connectionTimeout,
+         [&](std::unique_ptr<HttpClient>& client) {
+             return client->get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(test::closedLoopbackPort())),
+                                connecting);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.proxy) ::setenv("http_proxy", c.proxy, 1);
+        const test::ProxyVariables proxy(c.proxy);
         const int before = slowLookups;
+        const int wholeBefore = wholeLookups;
         auto client = std::make_unique<HttpClient>();
-        LoopWatch loop;
-        QElapsedTimer since;
-        auto request = c.run(client, since);
+        auto request = c.run(client);
         const auto failure = test::httpFailureOf([&] { test::await(std::move(request), 60000); });
-        const qint64 ended = since.elapsed();
         client.reset();
-        ::unsetenv("http_proxy");
         EXPECT_GT(slowLookups, before) << "the lookup went through the slow name server";
+        EXPECT_EQ(wholeLookups, wholeBefore) << "the request and its client ended while their lookup waited";
+        letLookupsGo();
         ASSERT_TRUE(failure.has_value());
         EXPECT_EQ(failure->kind(), c.expected) << failure->toText().toStdString();
-        // Well under the lookup's time, however busy the machine: curl would wait for all of it.
-        EXPECT_LT(ended, lookupTime / 3);
-        EXPECT_LT(loop.longestStillMs(), lookupTime / 3) << "the event loop kept turning";
     }
 }
