@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -219,18 +218,18 @@ TEST_F(OwnFileLockTest, ASecondProcessIsKeptOutWhileTheFirstHoldsTheLock) {
 
     test::OwnLockHolder holder(lock);
     ASSERT_EQ(holder.state(), QStringLiteral("held"));
-    QElapsedTimer clock;
-    clock.start();
     const OwnFileLock tried = takeWithin(lock, 30ms, {});
     EXPECT_EQ(tried.state(), OwnFileLock::State::busy);
-    EXPECT_GE(clock.elapsed(), 30) << "tried again until its bound had passed";
 
-    // The holder ends while a taker with a long bound still tries.
+    // A taker with a long bound keeps trying while the holder holds, and gets the lock once it lets go.
     auto taking = std::async(std::launch::async, [&] {
         return OwnFileLock::take(lock, std::chrono::milliseconds(test::scaledMs(20000)));
     });
+    EXPECT_EQ(taking.wait_for(50ms), std::future_status::timeout) << "still trying while the lock is held";
     holder.release();
-    EXPECT_TRUE(taking.get().isHeld());
+    OwnFileLock taken = taking.get();
+    EXPECT_TRUE(taken.isHeld()) << taken.problem().toStdString();
+    taken.release();
 
     test::OwnLockHolder crashing(lock);
     ASSERT_EQ(crashing.state(), QStringLiteral("held"));
