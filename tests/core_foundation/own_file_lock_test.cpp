@@ -149,6 +149,10 @@ TEST_F(OwnFileLockTest, WhatIsAtTheLockDecidesAndItsHelpersAreNeverLookedAt) {
         EXPECT_EQ(taken.refusedKind(), c.kind);
         if (c.state == OwnFileLock::State::refused) {
             EXPECT_EQ(taken.problem(), "it is " + c.kind + ", not a regular file");
+            EXPECT_EQ(taken.refusalText(),
+                      "its lock file " + lock + " is " + c.kind + ", not a regular file");
+        } else {
+            EXPECT_EQ(taken.refusalText(), QString());
         }
 
         for (qsizetype i = 0; i < c.found.size(); ++i)

@@ -132,7 +132,7 @@ SettingsPreferenceStore::SettingsPreferenceStore() : SettingsPreferenceStore(use
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath) : path_(iniPath) {
     const Reading reading = read(path_);
     if (reading.problem) {
-        refuseAtStart(*reading.problem);
+        refuse(When::atStart, *reading.problem);
         return;
     }
     values_ = SettingsIni::parse(reading.bytes);
@@ -177,28 +177,31 @@ std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path
     return file.problem();
 }
 
-void SettingsPreferenceStore::refuseAtStart(const QString& reason) {
+void SettingsPreferenceStore::refuse(When when, const QString& reason) {
     usesFile_ = false;
+    const bool atStart = when == When::atStart;
     devLogWarning(QStringLiteral("Settings file not read: ") + reason +
-                      QStringLiteral("; running with the default settings and leaving the file as it is"),
+                      (atStart ? QStringLiteral("; running with the default settings and leaving the file as "
+                                                "it is")
+                               : QStringLiteral("; this run keeps its changes in memory and leaves the file "
+                                                "as it is")),
                   kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
-    StorageProblems::instance().report({StorageProblem::Kind::settingsRefused, path_, reason});
+    StorageProblems::instance().report(
+        {atStart ? StorageProblem::Kind::settingsRefused : StorageProblem::Kind::settingsRefusedDuringRun,
+         path_, reason});
 }
 
-void SettingsPreferenceStore::refuseDuringRun(const QString& reason) {
-    usesFile_ = false;
-    devLogWarning(QStringLiteral("Settings file not read: ") + reason +
-                      QStringLiteral("; this run keeps its changes in memory and leaves the file as it is"),
-                  kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
-    StorageProblems::instance().report({StorageProblem::Kind::settingsRefusedDuringRun, path_, reason});
-}
-
-void SettingsPreferenceStore::tellUnsaved(const QString& reason) {
+void SettingsPreferenceStore::tellUnsaved(const QString& reason, Again again) {
+    // Neither the file nor its lock is touched again.
+    if (again == Again::never) usesFile_ = false;
     StorageProblems::instance().report({StorageProblem::Kind::settings, path_, reason});
     if (toldUnsaved_) return;
     toldUnsaved_ = true;
     devLogWarning(QStringLiteral("Settings not saved: ") + reason +
-                      QStringLiteral("; the changes of this run are kept in memory until it ends"),
+                      (again == Again::never
+                           ? QStringLiteral("; the changes of this run are kept until it ends, and neither "
+                                            "the settings file nor its lock is touched again")
+                           : QStringLiteral("; the changes of this run are kept in memory until it ends")),
                   kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
 }
 
@@ -222,22 +225,9 @@ bool SettingsPreferenceStore::save() {
     switch (lock.state()) {
         case OwnFileLock::State::held:
             break;
-        case OwnFileLock::State::refused: {
-            const QString reason = QStringLiteral("its lock file ") + lock.path() + QStringLiteral(" is ") +
-                                   lock.refusedKind() + QStringLiteral(", not a regular file");
-            // Neither the file nor the lock is touched again.
-            usesFile_ = false;
-            StorageProblems::instance().report({StorageProblem::Kind::settings, path_, reason});
-            if (!toldUnsaved_) {
-                toldUnsaved_ = true;
-                devLogWarning(
-                    QStringLiteral("Settings not saved: ") + reason +
-                        QStringLiteral("; the changes of this run are kept until it ends, and neither "
-                                       "the settings file nor its lock is touched again"),
-                    kSettingsLogTag, LogData{{QStringLiteral("path"), path_}});
-            }
+        case OwnFileLock::State::refused:
+            tellUnsaved(lock.refusalText(), Again::never);
             return false;
-        }
         case OwnFileLock::State::busy:
             tellUnsaved(QStringLiteral("its lock file ") + lock.path() +
                         QStringLiteral(" is held by another "
@@ -252,7 +242,7 @@ bool SettingsPreferenceStore::save() {
     // Read again under the lock: another copy of the program may have saved since.
     const Reading reading = read(path_);
     if (reading.problem) {
-        refuseDuringRun(*reading.problem);
+        refuse(When::duringRun, *reading.problem);
         return false;
     }
     SettingsIni saved = SettingsIni::parse(reading.bytes);

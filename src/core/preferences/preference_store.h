@@ -108,12 +108,13 @@ private:
     };
     static Reading read(const QString& path);
 
-    // Refused at the start: the defaults for the run.
-    void refuseAtStart(const QString& reason);
-    // Refused at a save: the run keeps what it has.
-    void refuseDuringRun(const QString& reason);
-    // A save that could not be made, told once.
-    void tellUnsaved(const QString& reason);
+    // The file refused: at the start the run has the defaults, at a save it keeps what it has.
+    enum class When { atStart, duringRun };
+    void refuse(When when, const QString& reason);
+    // A save that could not be made, told once. A save that is never tried again (its lock is
+    // refused) stops the run's use of the file.
+    enum class Again { atTheNextChange, never };
+    void tellUnsaved(const QString& reason, Again again = Again::atTheNextChange);
     bool change(Change change);
     bool save();
 

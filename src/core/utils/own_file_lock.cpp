@@ -84,6 +84,12 @@ bool OwnFileLock::tryOnce(Create create) {
     return true;
 }
 
+QString OwnFileLock::refusalText() const {
+    if (state_ != State::refused) return {};
+    return QStringLiteral("its lock file ") + path() + QStringLiteral(" is ") + refusedKind() +
+           QStringLiteral(", not a regular file");
+}
+
 void OwnFileLock::release() {
     // Closing the one descriptor of the open file lets the lock go.
     file_.close();

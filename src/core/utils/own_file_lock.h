@@ -58,6 +58,9 @@ public:
     // Why the lock is not held: "another running program holds it", "it is a folder, not a regular
     // file", or the system's words ("Permission denied"). Empty while held.
     const QString& problem() const { return problem_; }
+    // A refusal as those who take the lock word it, naming the lock file: "its lock file <path> is a
+    // named pipe (FIFO), not a regular file". Empty unless refused.
+    QString refusalText() const;
     void release();
 
 private:

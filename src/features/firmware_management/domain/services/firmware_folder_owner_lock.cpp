@@ -16,8 +16,7 @@ QString FirmwareFolderOwnerLock::errorString() const {
         case OwnFileLock::State::busy:
             return QStringLiteral("the folder is already in use");
         case OwnFileLock::State::refused:
-            return QStringLiteral("its lock file ") + lock_.path() + QStringLiteral(" is ") +
-                   lock_.refusedKind() + QStringLiteral(", not a regular file");
+            return lock_.refusalText();
         case OwnFileLock::State::missing:
         case OwnFileLock::State::failed:
             break;
