@@ -1,6 +1,7 @@
 // The user's settings file (an INI file any program of the user may have written) as the preference
 // store reads it: parsed from memory, every key it holds and those the application asks for read
-// through every typed getter, and written back, which after one round must write the same again. For
+// through every typed getter, and written back, which must read back as the same keys with the same
+// values and after one round must write the same again. For
 // every other input one value taken from it is then stored through the store and must read back the
 // same, through this store and through a fresh one reading the file as written. A crash, undefined
 // behaviour, a file that keeps changing when written again or a value that does not read back is a
@@ -15,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "core/preferences/preference_store.h"
 #include "core/preferences/settings_ini.h"
@@ -39,6 +41,46 @@ const char* const kApplicationKeys[] = {
     "app_download_base_url",
 };
 
+// The value read back is the one read, as far as the file tells: a number or a truth read from Qt's
+// binary form is written as its text and reads back as that text, a list whose items of other kinds
+// were such reads back as a list of texts, and a NaN in a binary form is no equal of itself.
+bool sameInTheFile(const QVariant& read, const QVariant& back) {
+    if (read == back) return true;
+    const auto isList = [](const QVariant& value) {
+        return value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList;
+    };
+    switch (read.typeId()) {
+        case QMetaType::QString:
+            return false;
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return back.typeId() == QMetaType::QString && back.toString() == read.toString();
+        case QMetaType::QStringList:
+        case QMetaType::QVariantList: {
+            if (!isList(back)) return false;
+            const QVariantList items = read.toList();
+            const QVariantList backItems = back.toList();
+            if (items.size() != backItems.size()) return false;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                if (!sameInTheFile(items[i], backItems[i])) return false;
+            }
+            return true;
+        }
+        default: {
+            zv::SettingsIni one;
+            zv::SettingsIni other;
+            one.setValue(QStringLiteral("v"), read);
+            other.setValue(QStringLiteral("v"), back);
+            return read.typeId() == back.typeId() && one.serialize() == other.serialize();
+        }
+    }
+}
+
 void readAll(const zv::PreferenceStore& store, const QString& key) {
     store.contains(key);
     store.getString(key);
@@ -61,13 +103,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = zvfuzz::takeByte(data, size);
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
-    // Written once, what is read back is written the same way again.
-    const QByteArray once = zv::SettingsIni::parse(bytes).serialize();
-    const QByteArray twice = zv::SettingsIni::parse(once).serialize();
+    // Written once, what is read back holds the same keys and values, and is written the same way again.
+    const zv::SettingsIni read = zv::SettingsIni::parse(bytes);
+    const QByteArray once = read.serialize();
+    const zv::SettingsIni back = zv::SettingsIni::parse(once);
+    if (back.keys() != read.keys()) __builtin_trap();
+    for (const QString& key : read.keys()) {
+        if (!sameInTheFile(read.value(key), back.value(key))) __builtin_trap();
+    }
+    const QByteArray twice = back.serialize();
     if (zv::SettingsIni::parse(twice).serialize() != twice) __builtin_trap();
 
     const QString path = QString::fromStdString(file.write(data, size));
-    QStringList keys = zv::SettingsIni::parse(bytes).keys();
+    QStringList keys = read.keys();
     for (const char* key : kApplicationKeys) keys << QString::fromLatin1(key);
     zv::SettingsPreferenceStore store(path);
     for (const QString& key : keys) readAll(store, key);

@@ -1,5 +1,6 @@
 // The settings file's format: files the QSettings-based store of earlier versions wrote (kept in
 // data/) read as they did, and the store writes what that store wrote for the same changes.
+#include <iterator>
 #include <limits>
 #include <variant>
 
@@ -286,6 +287,69 @@ TEST_F(SettingsFormatTest, KeysAreNormalisedAndRemovalTakesTheKeysBelow) {
     EXPECT_EQ(ini.serialize(), QByteArray("[General]\ngroupie=z\n\n[group]\ninner=x\ninner\\deeper=y\n"));
     ini.remove(QStringLiteral("group/"));
     EXPECT_EQ(ini.keys(), QStringList{"groupie"});
+
+    // Read with slashes at its ends or doubled, a key is taken under the name it is looked up by,
+    // and written under it; a section named "General" in another case keeps its case. What is read
+    // back is the same key.
+    const SettingsIni read = SettingsIni::parse("[General]\n\\a\\x=1\n[s\\]\n\\y\\ =2\n[%gEneral]\nk=3\n");
+    EXPECT_EQ(read.keys(), (QStringList{"a/x", "gEneral/k", "s/y"}));
+    EXPECT_EQ(read.value(QStringLiteral("a/x")), QStringLiteral("1"));
+    EXPECT_EQ(read.serialize(), QByteArray("[a]\nx=1\n\n[%gEneral]\nk=3\n\n[s]\ny=2\n"));
+    EXPECT_EQ(SettingsIni::parse(read.serialize()).keys(), read.keys());
+}
+
+// Any text, alone or as an item of a list, reads back as it was written. A byte order mark where the
+// reading of a value's UTF-8 begins (at its start, after escapes or an opening quote, or after items
+// that are empty) is passed over by the reader, as Qt's was, and must come back all the same; so must
+// half a surrogate pair, which has no UTF-8.
+TEST_F(SettingsFormatTest, ATextReadsBackAsItWasWritten) {
+    const QString bom(QChar(0xFEFF));
+    const QString texts[] = {
+        "",
+        "plain",
+        " spaced ",
+        "a, b; c = d",
+        "quote\" and \\ backslash",
+        QString::fromUtf8("tab\tline\ncr\r\x01\x7f"),
+        QString::fromUtf8("a\0b", 3),
+        "@at",
+        "@@at",
+        QString::fromUtf8("ünïcødé 日本 😀"),
+        bom,
+        bom + bom,
+        bom + "at the start",
+        bom + "1 before a hex digit",
+        "\n" + bom + "after an escape",
+        "\t\x01" + bom + "after escapes",
+        "\\" + bom,
+        "\"" + bom + "after a quote",
+        ";" + bom + "quoted",
+        " " + bom + "after a space",
+        "in the mid" + bom + "dle",
+        "at the end" + bom,
+        // Halves of surrogate pairs alone, as an escape in a file can make them.
+        QString(QChar(0xDDDD)),
+        "at the end" + QString(QChar(0xD800)),
+        QString(QChar(0xDC00)) + QChar(0xD800) + "1, reversed",
+        QString(QChar(0xD83D)) + QString::fromUtf8("😀"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QStringList lists[] = {{text, text}, {"", text}, {"", "", text}, {"x", text}};
+        SettingsIni ini;
+        ini.setValue(QStringLiteral("text"), text);
+        for (int i = 0; i < int(std::size(lists)); ++i)
+            ini.setValue(QStringLiteral("list%1").arg(i), lists[i]);
+
+        const SettingsIni back = SettingsIni::parse(ini.serialize());
+        EXPECT_EQ(back.value(QStringLiteral("text")), QVariant(text)) << ini.serialize().toStdString();
+        for (int i = 0; i < int(std::size(lists)); ++i) {
+            // A list with an item of another kind ("@String(...)", text holding a NUL) reads as a list
+            // of values, which the store's getter takes for the same list of texts.
+            EXPECT_EQ(back.value(QStringLiteral("list%1").arg(i)).toStringList(), lists[i])
+                << ini.serialize().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -259,7 +259,10 @@ bool unescapeIniValue(QByteArrayView in, QString& text, QStringList& list) {
     return isList;
 }
 
-void appendEscapedIniString(const QString& text, QByteArray& out) {
+// decoding: whether the reader's UTF-8 decoding of the value has begun, items before this one
+// counted. It passes over a byte order mark where it begins (as Qt's reader did): one written there as
+// it is would be lost, so it is escaped; anywhere else it is written as it is, as before.
+void appendEscapedIniString(const QString& text, QByteArray& out, bool& decoding) {
     const qsizetype start = out.size();
     // Binary forms are written byte by byte, everything else as UTF-8.
     const bool utf8 =
@@ -269,7 +272,8 @@ void appendEscapedIniString(const QString& text, QByteArray& out) {
     bool needsQuotes = false;
     // After "\0" or "\x.." a hex digit would be read as part of the escape.
     bool escapeHexDigit = false;
-    for (const QChar qc : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar qc = text[i];
         const ushort c = qc.unicode();
         if (c == ';' || c == ',' || c == '=') needsQuotes = true;
         if (escapeHexDigit && c < 0x80 && iniHexDigit(char(c)) != -1) {
@@ -308,15 +312,24 @@ void appendEscapedIniString(const QString& text, QByteArray& out) {
                 out += '\\';
                 out += char(c);
                 break;
-            default:
-                if (c <= 0x1F || (c >= 0x7F && !utf8)) {
+            default: {
+                // Half of a surrogate pair alone (an escape in a file can make one) has no UTF-8.
+                const bool loneSurrogate =
+                    (qc.isHighSurrogate() && (i + 1 == text.size() || !text[i + 1].isLowSurrogate())) ||
+                    (qc.isLowSurrogate() && (i == 0 || !text[i - 1].isHighSurrogate()));
+                if (c <= 0x1F || (c >= 0x7F && !utf8) || (c == 0xFEFF && !decoding) || loneSurrogate) {
                     out += "\\x" + QByteArray::number(c, 16);
                     escapeHexDigit = true;
                 } else if (utf8) {
-                    out += toUtf8(QStringView(&qc, 1));
+                    // Empty for the first half of a surrogate pair, written with its second.
+                    const QByteArray encoded = toUtf8(QStringView(&qc, 1));
+                    out += encoded;
+                    decoding = decoding || !encoded.isEmpty();
                 } else {
                     out += char(c);
+                    decoding = true;
                 }
+            }
         }
     }
     if (needsQuotes || (start < out.size() && (out[start] == ' ' || out.back() == ' '))) {
@@ -331,9 +344,10 @@ void appendEscapedIniList(const QStringList& items, QByteArray& out) {
         out += "@Invalid()";
         return;
     }
+    bool decoding = false;
     for (qsizetype i = 0; i < items.size(); ++i) {
         if (i != 0) out += ", ";
-        appendEscapedIniString(items[i], out);
+        appendEscapedIniString(items[i], out, decoding);
     }
 }
 
@@ -505,7 +519,8 @@ void appendIniValue(const QVariant& value, QByteArray& out) {
         for (const QVariant& item : value.toList()) items.append(iniVariantToText(item));
         appendEscapedIniList(items, out);
     } else {
-        appendEscapedIniString(iniVariantToText(value), out);
+        bool decoding = false;
+        appendEscapedIniString(iniVariantToText(value), out, decoding);
     }
 }
 
@@ -557,8 +572,11 @@ SettingsIni SettingsIni::parse(QByteArrayView bytes) {
         while (nextIniLine(lines, at, line)) {
             // A line without '=' holds no key.
             if (line.equals == -1) continue;
+            // Under the name it is looked up and written by: Qt's reader kept "\a\x" under "[General]"
+            // as "/a/x", a key no lookup found, and wrote it back as "a\x", another key.
             const QString key =
-                section.key() + unescapedIniKey(lines.sliced(line.start, line.equals - line.start).trimmed());
+                normalizedKey(section.key() +
+                              unescapedIniKey(lines.sliced(line.start, line.equals - line.start).trimmed()));
             const QByteArrayView raw =
                 lines.sliced(line.equals + 1, line.start + line.length - line.equals - 1);
             QString text;
@@ -589,7 +607,8 @@ QByteArray SettingsIni::serialize() const {
         if (header.isEmpty()) {
             out += "[General]";
         } else if (header.compare("general", Qt::CaseInsensitive) == 0) {
-            out += "[%General]";
+            // "[%General]" for "General", as Qt wrote it; any other case of it reads back as written.
+            out += "[%" + header + ']';
         } else {
             out += '[' + header + ']';
         }

@@ -13,12 +13,15 @@ namespace zv {
 // settings class has always written for the application, so that a file of any earlier version reads
 // as it did and is written back the way that version wrote it.
 //  - "[section]" lines: the keys of "[General]" (in any case) have no section, "[%General]" is the
-//    section named "General"; a key "a/b/c" is written as "b\c" under "[a]".
+//    section named "General" ("[%gEneral]" the one named "gEneral"); a key "a/b/c" is written as
+//    "b\c" under "[a]".
 //  - keys: ASCII letters, digits, '_', '-' and '.' as they are, '/' as '\', any other character up to
-//    U+00FF as "%XX", the rest as "%UXXXX".
+//    U+00FF as "%XX", the rest as "%UXXXX". A key is read under its normalised name (normalizedKey:
+//    "\a\x" under "[General]" is "a/x"), which it is written under.
 //  - values: UTF-8 with C escapes (\n, \t, \", \\, \x41, \101), in double quotes when they hold ';',
 //    ',' or '=' or begin or end with a space; a list is its items joined by ", " ("@Invalid()" when
-//    it has none; a list of one item reads as a plain string).
+//    it has none; a list of one item reads as a plain string). The reading passes over a byte order
+//    mark (U+FEFF) where a value's UTF-8 begins, so one there is written as "\xfeff".
 //  - values of other kinds: "@ByteArray(...)", "@String(...)" (text holding a NUL), "@Rect(x y w h)",
 //    "@Size(w h)", "@Point(x y)", "@Invalid()" (no value), "@Variant(...)" and "@DateTime(...)"
 //    (Qt's binary form of the value); text that begins with '@' is written with one '@' more.
