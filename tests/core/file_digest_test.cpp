@@ -19,6 +19,14 @@ using namespace zv;
 
 namespace {
 
+// A file of `size` bytes of holes in dir: large, yet nothing is written to the disk. Empty when it
+// cannot be made.
+QString fileOfHoles(const QTemporaryDir& dir, qint64 size) {
+    const QString path = dir.filePath(QStringLiteral("large.img"));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.resize(size) ? path : QString();
+}
+
 // The digest of size zero bytes, the content of a file of holes.
 QString zerosDigest(qint64 size) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -35,12 +43,8 @@ TEST(FileDigest, ALargeFileIsHashedOffTheCallersThreadWhileItsEventLoopTurns) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr qint64 kSize = qint64(32) * 1024 * 1024;
-    const QString path = dir.filePath(QStringLiteral("large.img"));
-    {
-        // Holes: large, yet nothing is written to the disk.
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(kSize));
-    }
+    const QString path = fileOfHoles(dir, kSize);
+    ASSERT_FALSE(path.isEmpty());
     test::HeldThreadPool pool;
     ASSERT_TRUE(pool.isHeld());
     auto hashing = sha256HexOffThread(RegularFile::openForReading(path));
@@ -85,11 +89,8 @@ TEST(FileDigest, ACancelEndsTheWaitAtOnceAndTheWorkerReadsNoFurther) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     constexpr qint64 kSize = qint64(64) * 1024 * 1024;
-    const QString path = dir.filePath(QStringLiteral("large.img"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(kSize));
-    }
+    const QString path = fileOfHoles(dir, kSize);
+    ASSERT_FALSE(path.isEmpty());
     RegularFile file = RegularFile::openForReading(path);
     ASSERT_TRUE(file.isOpen());
     const int shared = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
