@@ -1019,7 +1019,13 @@ TEST_F(TourRunTest, AReadBackOnACameraThatStoppedAnsweringNamesWhatItDidNotRead)
             warnings << line;
     }
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings[0].count(QStringLiteral(" asked, the read-back failed: Timeout: ")), 4)
+    // The first batch of reads runs out of time: the read-back's own limit ends each, or on a busy
+    // machine the plug-in channel's, whichever the event loop takes first.
+    EXPECT_EQ(warnings[0].count(QStringLiteral(" asked, the read-back failed: ")), 4)
+        << warnings[0].toStdString();
+    EXPECT_EQ(warnings[0].count(QStringLiteral(" asked, the read-back failed: Timeout: ")) +
+                  warnings[0].count(QStringLiteral("(SDK_CALL_TIMEOUT, ")),
+              4)
         << warnings[0].toStdString();
     EXPECT_EQ(warnings[0].count(QStringLiteral(" asked, not read: the camera did not answer")), 7)
         << warnings[0].toStdString();
