@@ -1,11 +1,15 @@
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +81,19 @@ QProcessEnvironment programEnvironment(const QTemporaryDir& home) {
     return env;
 }
 
+// The program ended as the close button ends it: exit status 0, the clean-up run and logged, the
+// log in app.log.
+void expectEndedByTheClosePath(const QProcess& program, const QTemporaryDir& home) {
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+    EXPECT_EQ(program.exitCode(), 0);
+    QFile log(home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "app.log was never made";
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("SIGTERM received; closing"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Starting app cleanup process"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("App cleanup completed successfully"))) << text.toStdString();
+}
+
 // The real program, stopped as a service manager stops it: the clean-up runs and is logged, the
 // log reaches the file, and the exit status is 0.
 TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
@@ -94,15 +111,83 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     ASSERT_TRUE(test::waitUntil([&] { return QFile(logPath).size() > 0; }, 30000));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
+    expectEndedByTheClosePath(program, home);
+}
 
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(log.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("SIGTERM received; closing"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Starting app cleanup process"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("App cleanup completed successfully"))) << text.toStdString();
+// Whether the main thread of the process waits in a write to its standard error: /proc shows the
+// system call a waiting thread is in and its arguments ("<number> <first argument> ..."), and
+// "running" while it runs. False also when it cannot be read.
+bool waitsWritingToStandardError(pid_t pid) {
+    QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
+    if (!call.open(QIODevice::ReadOnly)) return false;
+    const QList<QByteArray> fields = call.readAll().simplified().split(' ');
+    return fields.size() >= 2 && fields.at(0) == QByteArray::number(SYS_write) && fields.at(1) == "0x2";
+}
+
+// The signals are taken before anything is logged: a SIGTERM that comes while the first line is on
+// its way ends the program through the close path too. Its standard error is a pipe filled to the
+// brim, so the first line's write waits until the test reads; the signal comes while it waits
+// there, however fast or slow the machine is.
+TEST(TerminationSignal, SigtermWhileTheFirstLogLineIsWrittenTakesTheClosePath) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = programEnvironment(home);
+    // Qt warns on standard error, before any log line, about a runtime folder that is missing or
+    // open to others: that write would wait first, before the listener is up.
+    const QString runtimeDir = home.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtimeDir));
+    ASSERT_TRUE(QFile::setPermissions(
+        runtimeDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    const int readEnd = ends[0];
+    int writeEnd = ends[1];
+    const auto closeEnds = qScopeGuard([&] {
+        ::close(readEnd);
+        if (writeEnd >= 0) ::close(writeEnd);
+    });
+    // Filled until not one more byte fits; then made blocking again for the program.
+    qsizetype filled = 0;
+    while (::write(writeEnd, "x", 1) == 1) ++filled;
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(::fcntl(writeEnd, F_SETFL, ::fcntl(writeEnd, F_GETFL) & ~O_NONBLOCK), 0);
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDERR_FILENO); });
+    program.start(QStringLiteral(ZV_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
+    // The program's copy is the only write end left: the pipe ends with the program.
+    ::close(writeEnd);
+    writeEnd = -1;
+
+    // Nothing written can leave the pipe until the test reads, so the program stays in this write.
+    const auto pid = static_cast<pid_t>(program.processId());
+    ASSERT_TRUE(test::waitUntil([&] { return waitsWritingToStandardError(pid); }, 30000))
+        << "never seen waiting in a write to its standard error (is /proc/<pid>/syscall readable?)";
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+
+    QByteArray written;
+    const auto drain = [&] {
+        char chunk[4096];
+        for (ssize_t n; (n = ::read(readEnd, chunk, sizeof chunk)) > 0;) written.append(chunk, n);
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            drain();
+            return program.state() == QProcess::NotRunning;
+        },
+        30000));
+    drain();
+
+    // The write the signal came in was the first log line's, which comes after the listener.
+    const QByteArray standardError = written.mid(filled);
+    EXPECT_TRUE(standardError.startsWith("[INFO] AppLogger: Logging configuration:"))
+        << "its standard error began with: " << standardError.left(2000).toStdString();
+    expectEndedByTheClosePath(program, home);
 }
 
 // The state letter of a process as /proc shows it ('T' while it is stopped); 0 when it cannot be read.
