@@ -166,6 +166,11 @@ TEST(TerminationSignal, SigtermWhileTheFirstLogLineIsWrittenTakesTheClosePath) {
 
     // Nothing written can leave the pipe until the test reads, so the program stays in this write.
     const auto pid = static_cast<pid_t>(program.processId());
+    if (QFile probe(QStringLiteral("/proc/%1/syscall").arg(pid)); !probe.open(QIODevice::ReadOnly)) {
+        // A stricter ptrace policy keeps a child's system call from its parent: nothing to see by.
+        GTEST_SKIP() << "/proc/" << pid
+                     << "/syscall cannot be read here: " << probe.errorString().toStdString();
+    }
     ASSERT_TRUE(test::waitUntil([&] { return waitsWritingToStandardError(pid); }, 30000))
         << "never seen waiting in a write to its standard error (is /proc/<pid>/syscall readable?)";
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
