@@ -1239,17 +1239,18 @@ TEST(HttpClient, RequestsGoThroughTheProxyOfTheEnvironment) {
         EXPECT_EQ(test::await(client.get(secure.url(), thinking), 20000).statusCode, 200);
     }
 
-    // A proxy that is not there fails the request as a connection error; its password stays out of
-    // the text.
+    // A proxy that is not there fails the request as a connection error, and the request does not
+    // go around it to the server. (A proxy's password in curl's words: HttpClientSecrets.)
     const quint16 closedPort = test::closedLoopbackPort();
     ASSERT_NE(closedPort, 0);
     const test::ProxyVariables environment(
         {{"http_proxy", "http://proxyuser:proxysecret@127.0.0.1:" + QByteArray::number(closedPort)}});
+    const int acceptedBefore = plain.accepted;
     HttpClient client;
     const auto failure = test::httpFailureOf([&] { test::await(client.get(plain.url()), 20000); });
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
-    EXPECT_FALSE(failure->toText().contains("proxysecret")) << failure->toText().toStdString();
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connection) << failure->toText().toStdString();
+    EXPECT_EQ(plain.accepted, acceptedBefore);
 }
 
 // A proxy's answer to CONNECT is a header like any other: lines without end are cut at the same
